@@ -1,0 +1,18 @@
+# Compiler settings shared by every target of our own.
+
+if(VENSARA_SANITIZE)
+    add_compile_options(-fsanitize=${VENSARA_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${VENSARA_SANITIZE})
+endif()
+
+function(vensara_target_warnings target)
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
+        # GCC 12 reports false overlaps inside std::string at -O3 (its bug 105651).
+        -Wno-restrict
+        # Aggregates here give every member a default, so partial designated initialisers are intended.
+        -Wno-missing-field-initializers)
+    if(VENSARA_WARNINGS_AS_ERRORS)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
