@@ -11,15 +11,14 @@
 
 namespace vensara {
 
-// An immutable list whose copies share storage. Elements sit in chunks that new lists share with the list they
-// were made from, so a list with one element changed costs one chunk and the spine, not the whole list; this is
-// what keeps hundreds of undo snapshots of a long song small. Operations that change nothing return the very
-// same list, and `sameAs` tells callers so.
+// An immutable list whose copies share storage. Elements sit in chunks that new lists share with the list
+// they were made from, so a list with one element changed costs one chunk and the spine, not the whole list;
+// this is what keeps hundreds of undo snapshots of a long song small. Operations that change nothing return
+// the very same list, and `sameAs` tells callers so.
 //
 // `map` and `filter` keep a chunk when every element in it is the same value as before, as told by the
 // `isSameValue(const T&, const T&)` function found by argument-dependent look-up.
-template <class T>
-class PersistentList {
+template <class T> class PersistentList {
     struct Chunk {
         std::vector<T> items;
     };
@@ -57,7 +56,9 @@ public:
             ++*this;
             return old;
         }
-        bool operator==(const const_iterator& o) const { return m_chunk == o.m_chunk && m_offset == o.m_offset; }
+        bool operator==(const const_iterator& o) const {
+            return m_chunk == o.m_chunk && m_offset == o.m_offset;
+        }
 
     private:
         friend class PersistentList;
@@ -134,7 +135,8 @@ public:
             tail->items.assign(std::make_move_iterator(middle), std::make_move_iterator(copy->items.end()));
             copy->items.erase(middle, copy->items.end());
             spine->chunks[chunk] = std::move(copy);
-            spine->chunks.insert(spine->chunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, std::move(tail));
+            spine->chunks.insert(spine->chunks.begin() + static_cast<std::ptrdiff_t>(chunk) + 1,
+                                 std::move(tail));
         } else {
             spine->chunks[chunk] = std::move(copy);
         }
@@ -158,8 +160,7 @@ public:
     }
 
     // The list with each element replaced by f(element); chunks whose elements all stay the same are shared.
-    template <class F>
-    PersistentList map(F&& f) const {
+    template <class F> PersistentList map(F&& f) const {
         if (empty()) {
             return *this;
         }
@@ -174,7 +175,8 @@ public:
                 }
                 if (mapped.empty()) {
                     mapped.reserve(items.size());
-                    mapped.insert(mapped.end(), items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i));
+                    mapped.insert(mapped.end(), items.begin(),
+                                  items.begin() + static_cast<std::ptrdiff_t>(i));
                 }
                 mapped.push_back(std::move(value));
             }
@@ -189,8 +191,7 @@ public:
     }
 
     // The list of the elements for which keep(element) holds; the same list when all are kept.
-    template <class P>
-    PersistentList filter(P&& keep) const {
+    template <class P> PersistentList filter(P&& keep) const {
         if (empty()) {
             return *this;
         }
@@ -212,7 +213,8 @@ public:
                 if (!spine) {
                     spine = std::make_shared<Spine>(*m_spine);
                 }
-                spine->chunks[c] = kept.empty() ? nullptr : std::make_shared<const Chunk>(Chunk{std::move(kept)});
+                spine->chunks[c] =
+                    kept.empty() ? nullptr : std::make_shared<const Chunk>(Chunk{std::move(kept)});
             }
         }
         if (!spine) {
@@ -234,7 +236,8 @@ private:
         spine->chunks.reserve((items.size() + kChunkSize - 1) / kChunkSize);
         for (std::size_t i = 0; i < items.size(); i += kChunkSize) {
             const auto first = items.begin() + static_cast<std::ptrdiff_t>(i);
-            const auto last = items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), i + kChunkSize));
+            const auto last =
+                items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), i + kChunkSize));
             spine->chunks.push_back(std::make_shared<const Chunk>(
                 Chunk{std::vector<T>(std::make_move_iterator(first), std::make_move_iterator(last))}));
         }

@@ -47,11 +47,15 @@ Cue newSection(std::string id, std::string name, Ms time, Ms length) {
     return Cue(std::move(d));
 }
 
-Ms endOf(const Cue& cue) { return saturatingAdd(cue.timeMs(), cue.spanMs()); }
+Ms endOf(const Cue& cue) {
+    return saturatingAdd(cue.timeMs(), cue.spanMs());
+}
 
 } // namespace
 
-std::string_view label(JumpTarget target) { return target == JumpTarget::markers ? "Markers" : "Sections"; }
+std::string_view label(JumpTarget target) {
+    return target == JumpTarget::markers ? "Markers" : "Sections";
+}
 
 std::string_view jumpTargetName(JumpTarget target) {
     return target == JumpTarget::markers ? "markers" : "sections";
@@ -101,21 +105,12 @@ CueList tidySections(const CueList& cues, Ms length, std::string id) {
         laid.back().span = std::max(length - laid.back().time, kMinSectionMs);
     }
 
-    const auto moved = [&](std::size_t i) {
-        return laid[i].time != sections[i].cue.timeMs() || laid[i].span != sections[i].cue.spanMs();
-    };
-    bool changed = laid.size() != sections.size();
-    for (std::size_t i = 0; i < laid.size() && !changed; ++i) {
-        changed = moved(i);
-    }
-    if (!changed) {
-        return cues;
-    }
-
+    // Only sections that moved or changed length are replaced, so tidy sections give back the very same list.
     CueList result = cues;
     for (std::size_t i = 0; i < laid.size(); ++i) {
-        if (moved(i)) {
-            result = result.set(sections[i].index, sections[i].cue.at(laid[i].time).withSpan(laid[i].span));
+        const Cue& original = sections[i].cue;
+        if (laid[i].time != original.timeMs() || laid[i].span != original.spanMs()) {
+            result = result.set(sections[i].index, original.at(laid[i].time).withSpan(laid[i].span));
         }
     }
     std::vector<std::size_t> dropped;
@@ -138,7 +133,7 @@ CueList splitSection(const CueList& cues, Ms t, std::string id) {
     const auto containing = std::find_if(sections.begin(), sections.end(), [t](const IndexedSection& s) {
         return s.cue.timeMs() <= t && t < endOf(s.cue);
     });
-    const IndexedSection& cut = containing != sections.end() ? *containing
+    const IndexedSection& cut = containing != sections.end()       ? *containing
                                 : t < sections.back().cue.timeMs() ? sections.front()
                                                                    : sections.back();
 
@@ -157,21 +152,21 @@ CueList splitSection(const CueList& cues, Ms t, std::string id) {
 CueList boundaryMoved(const CueList& cues, const Cue& section, Ms newTime, Ms newLength) {
     const Cue replacement = section.at(newTime).withSpan(newLength);
     const auto sections = sectionsOf(cues);
-    const auto self = std::find_if(sections.begin(), sections.end(),
-                                   [&](const Cue& s) { return s.id() == section.id(); });
+    const auto self =
+        std::find_if(sections.begin(), sections.end(), [&](const Cue& s) { return s.id() == section.id(); });
 
+    // The neighbour on the moved edge, in its new place; it keeps its id.
     std::optional<Cue> neighbour;
-    std::optional<Cue> neighbourReplacement;
     if (self != sections.end()) {
         if (newTime == section.timeMs()) {
             if (std::next(self) != sections.end()) {
-                neighbour = *std::next(self);
+                const Cue& next = *std::next(self);
                 const Ms start = saturatingAdd(newTime, newLength);
-                neighbourReplacement = neighbour->at(start).withSpan(endOf(*neighbour) - start);
+                neighbour = next.at(start).withSpan(endOf(next) - start);
             }
         } else if (self != sections.begin()) {
-            neighbour = *std::prev(self);
-            neighbourReplacement = neighbour->withSpan(newTime - neighbour->timeMs());
+            const Cue& previous = *std::prev(self);
+            neighbour = previous.withSpan(newTime - previous.timeMs());
         }
     }
     return cues.map([&](const Cue& cue) {
@@ -179,13 +174,15 @@ CueList boundaryMoved(const CueList& cues, const Cue& section, Ms newTime, Ms ne
             return replacement;
         }
         if (neighbour && cue.id() == neighbour->id()) {
-            return *neighbourReplacement;
+            return *neighbour;
         }
         return cue;
     });
 }
 
-Ms sectionFloor(const Cue& section) { return std::min<Ms>(section.spanMs(), 1000); }
+Ms sectionFloor(const Cue& section) {
+    return std::min<Ms>(section.spanMs(), 1000);
+}
 
 std::vector<Cue> jumpPoints(const CueList& cues, JumpTarget target) {
     if (target == JumpTarget::sections) {

@@ -35,8 +35,8 @@ CueList tidySections(const CueList& cues, Ms length, std::string id);
 // second part named after the count of sections. Gives back the very same list when there is no section or
 // the section is too short to cut.
 CueList splitSection(const CueList& cues, Ms t, std::string id);
-// `section` moved to `newTime` with `newLength`, and the neighbour on the moved edge following it: an end moved
-// moves the next section's start (its end stays), a start moved ends the previous section there.
+// `section` moved to `newTime` with `newLength`, and the neighbour on the moved edge following it: an end
+// moved moves the next section's start (its end stays), a start moved ends the previous section there.
 CueList boundaryMoved(const CueList& cues, const Cue& section, Ms newTime, Ms newLength);
 // The shortest length a section may be resized to: its span, at most 1000 ms.
 Ms sectionFloor(const Cue& section);

@@ -32,13 +32,19 @@ constexpr std::array<KindInfo, kEventKindCount> kKinds{{
     {"metronome", "Metronome"},
 }};
 
-bool isClip(EventKind kind) { return kind == EventKind::audio || kind == EventKind::backing; }
+bool isClip(EventKind kind) {
+    return kind == EventKind::audio || kind == EventKind::backing;
+}
 
 } // namespace
 
-std::string_view label(EventKind kind) { return kKinds[static_cast<std::size_t>(kind)].label; }
+std::string_view label(EventKind kind) {
+    return kKinds[static_cast<std::size_t>(kind)].label;
+}
 
-std::string_view kindName(EventKind kind) { return kKinds[static_cast<std::size_t>(kind)].name; }
+std::string_view kindName(EventKind kind) {
+    return kKinds[static_cast<std::size_t>(kind)].name;
+}
 
 std::optional<EventKind> eventKindNamed(std::string_view name) {
     for (std::size_t i = 0; i < kKinds.size(); ++i) {
@@ -49,10 +55,13 @@ std::optional<EventKind> eventKindNamed(std::string_view name) {
     return std::nullopt;
 }
 
-bool isMidi(EventKind kind) { return static_cast<int>(kind) <= static_cast<int>(EventKind::programChange); }
+bool isMidi(EventKind kind) {
+    return static_cast<int>(kind) <= static_cast<int>(EventKind::programChange);
+}
 
 bool isEvent(EventKind kind) {
-    return isMidi(kind) || kind == EventKind::tempo || kind == EventKind::countIn || kind == EventKind::metronome;
+    return isMidi(kind) || kind == EventKind::tempo || kind == EventKind::countIn ||
+           kind == EventKind::metronome;
 }
 
 std::string_view label(CountIn style) {
@@ -79,7 +88,9 @@ std::string_view countInName(CountIn style) {
     return {};
 }
 
-int storedBeats(CountIn style) { return style == CountIn::four ? 4 : 8; }
+int storedBeats(CountIn style) {
+    return style == CountIn::four ? 4 : 8;
+}
 
 std::string MidiMessage::summary() const {
     std::string out;
@@ -175,7 +186,9 @@ Ms Cue::spanMs() const {
     return durationMs();
 }
 
-std::string Cue::audioLane() const { return laneId().starts_with("audio-") ? laneId() : std::string("audio-1"); }
+std::string Cue::audioLane() const {
+    return laneId().starts_with("audio-") ? laneId() : std::string("audio-1");
+}
 
 std::vector<MidiMessage> Cue::midiMessages() const {
     if (!messages().empty()) {

@@ -147,7 +147,9 @@ private:
     std::shared_ptr<const CueData> m_data;
 };
 
-inline bool isSameValue(const Cue& a, const Cue& b) { return a.sameAs(b); }
+inline bool isSameValue(const Cue& a, const Cue& b) {
+    return a.sameAs(b);
+}
 
 using CueList = PersistentList<Cue>;
 

@@ -1,9 +1,10 @@
 // The JSON forms of MIDI messages, cues and songs.
 
+#include "sequence.h"
+
 #include "errors.h"
 #include "json_read.h"
 #include "rounding.h"
-#include "sequence.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -15,11 +16,12 @@ constexpr std::string_view kCue = "cue";
 constexpr std::string_view kMessage = "MIDI message";
 constexpr std::string_view kSong = "song";
 
-constexpr Ms kMaxClipMs = 3600000;
 constexpr Ms kMaxAudioCueMs = 31000;
 constexpr Ms kMinClipMs = 100;
 
-bool within(std::int64_t value, std::int64_t low, std::int64_t high) { return value >= low && value <= high; }
+bool within(std::int64_t value, std::int64_t low, std::int64_t high) {
+    return value >= low && value <= high;
+}
 
 EventKind requireKind(const Json& map, std::string_view what) {
     const std::string name = json::requireString(map, "kind", what);
@@ -41,7 +43,7 @@ std::optional<int> optionalInt(const Json& map, std::string_view key, std::strin
     return static_cast<int>(*value);
 }
 
-// The characters a stored audio file's id may hold, as the audio store makes them.
+// Audio ids become file and package entry names, so they are held to a safe set of characters.
 bool isAudioId(std::string_view id) {
     if (id.empty() || id.size() > 80) {
         return false;
@@ -56,7 +58,9 @@ bool isAudioId(std::string_view id) {
     return true;
 }
 
-bool isClip(EventKind kind) { return kind == EventKind::audio || kind == EventKind::backing; }
+bool isClip(EventKind kind) {
+    return kind == EventKind::audio || kind == EventKind::backing;
+}
 
 bool hasExtent(EventKind kind) {
     return kind == EventKind::lyric || kind == EventKind::chord || kind == EventKind::section;
@@ -65,15 +69,16 @@ bool hasExtent(EventKind kind) {
 // The checks that need the kind; the MIDI fields and the time are checked by the caller.
 bool kindFieldsValid(const CueData& d) {
     if (isClip(d.kind)) {
-        const Ms maxLength = d.kind == EventKind::audio ? kMaxAudioCueMs : kMaxClipMs;
+        const Ms maxLength = d.kind == EventKind::audio ? kMaxAudioCueMs : kMaxTimelineMs;
         if (!d.audioId || !isAudioId(*d.audioId) || !within(d.audioDurationMs, kMinClipMs, maxLength)) {
             return false;
         }
-        if (d.offsetMs < 0 || d.offsetMs >= d.audioDurationMs || !within(d.durationMs, 0, d.audioDurationMs)) {
+        if (d.offsetMs < 0 || d.offsetMs >= d.audioDurationMs ||
+            !within(d.durationMs, 0, d.audioDurationMs)) {
             return false;
         }
     }
-    if (hasExtent(d.kind) && !within(d.durationMs, 1, kMaxClipMs)) {
+    if (hasExtent(d.kind) && !within(d.durationMs, 1, kMaxTimelineMs)) {
         return false;
     }
     switch (d.kind) {
@@ -238,13 +243,14 @@ Cue Cue::fromJson(const Json& value) {
     bool tempoFits = true;
     if (tempo) {
         const auto rounded = roundHalfAwayFromZero(*tempo);
-        tempoFits = rounded && within(*rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        tempoFits =
+            rounded && within(*rounded, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         if (tempoFits) {
             d.tempo = static_cast<int>(*rounded);
         }
     }
-    if (!tempoFits || !kindFieldsValid(d) || d.timeMs < 0 || !within(channel, 1, 16) || !within(number, 0, 127) ||
-        !within(velocity, 0, 127)) {
+    if (!tempoFits || !kindFieldsValid(d) || d.timeMs < 0 || !within(channel, 1, 16) ||
+        !within(number, 0, 127) || !within(velocity, 0, 127)) {
         throw FormatError("Invalid cue");
     }
     d.channel = static_cast<int>(channel);

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::size_t kMaxBeats = 2'000'000;
 
-bool startsBefore(Ms t, const Cue& change) { return t < change.timeMs(); }
+bool startsBefore(Ms t, const Cue& change) {
+    return t < change.timeMs();
+}
 
 } // namespace
 
@@ -192,10 +194,12 @@ std::optional<CountInPhase> TempoMap::phaseOf(std::span<const Ms> run, CountIn s
     if (style == CountIn::twoThenFour) {
         const std::int64_t g = std::clamp<std::int64_t>(length - m_beatsPerBar, 0, length);
         if (e < g) {
-            return CountInPhase{bpmAt(run.front()) / 2.0, 0, run.front(), "halves", static_cast<int>(e / 2 + 1)};
+            return CountInPhase{bpmAt(run.front()) / 2.0, 0, run.front(), "halves",
+                                static_cast<int>(e / 2 + 1)};
         }
         const Ms barStart = run[static_cast<std::size_t>(g)];
-        return CountInPhase{static_cast<double>(bpmAt(barStart)), 0, barStart, "bar", static_cast<int>(e - g + 1)};
+        return CountInPhase{static_cast<double>(bpmAt(barStart)), 0, barStart, "bar",
+                            static_cast<int>(e - g + 1)};
     }
     const BeatAnchor anchor = anchorAt(run.front());
     return CountInPhase{static_cast<double>(bpmAt(run.front())), anchor.index, anchor.timeMs, "count",

@@ -102,8 +102,8 @@ private:
 // Whether the click is on at `t`: `metronome`, replaced by the `on` of each metronome cue at or before `t`.
 bool metronomeAt(const CueList& cues, Ms t, bool metronome);
 
-// `t` snapped to the nearest multiple of the step (both rounded half away from zero); `t` itself when the step
-// is not positive, not finite, or rounds to less than one millisecond.
+// `t` snapped to the nearest multiple of the step (both rounded half away from zero); `t` itself when the
+// step is not positive, not finite, or rounds to less than one millisecond.
 Ms snapToStep(Ms t, double step);
 
 } // namespace vensara

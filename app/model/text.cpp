@@ -56,8 +56,21 @@ char32_t decodeAt(std::string_view s, std::size_t& pos) {
 
 bool isUnicodeSpace(char32_t cp) {
     switch (cp) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return cp >= 0x2000 && cp <= 0x200A;
@@ -72,7 +85,9 @@ std::uint32_t firstUnit(char32_t cp) {
     return cp >= 0x10000 ? 0xD800 + ((cp - 0x10000) >> 10) : cp;
 }
 
-std::uint32_t secondUnit(char32_t cp) { return 0xDC00 + ((cp - 0x10000) & 0x3FF); }
+std::uint32_t secondUnit(char32_t cp) {
+    return 0xDC00 + ((cp - 0x10000) & 0x3FF);
+}
 
 } // namespace
 

@@ -17,7 +17,9 @@ std::size_t utf16Length(std::string_view s);
 // Three-way comparison in UTF-16 code-unit order (differs from byte order only above U+FFFF).
 int compareUtf16(std::string_view a, std::string_view b);
 
-inline bool lessUtf16(std::string_view a, std::string_view b) { return compareUtf16(a, b) < 0; }
+inline bool lessUtf16(std::string_view a, std::string_view b) {
+    return compareUtf16(a, b) < 0;
+}
 
 // The text without leading and trailing Unicode white space.
 std::string trimmed(std::string_view s);

@@ -9,7 +9,9 @@ namespace {
 
 constexpr Ms kShownAtLeastMs = 1800;
 
-Ms endOf(const Cue& line) { return saturatingAdd(line.timeMs(), line.durationMs()); }
+Ms endOf(const Cue& line) {
+    return saturatingAdd(line.timeMs(), line.durationMs());
+}
 
 // A line starts no earlier than the end of the line before it.
 Ms effectiveStart(std::span<const Cue> lines, std::size_t i) {

@@ -15,9 +15,12 @@
 namespace vensara {
 namespace {
 
-constexpr std::array<std::string_view, 6> kFamilies{"events", "sections", "chords", "lyrics", "audio", "backing"};
+constexpr std::array<std::string_view, 6> kFamilies{"events", "sections", "chords",
+                                                    "lyrics", "audio",    "backing"};
 
-TimelineLane lane(std::string id, std::string name) { return TimelineLane{std::move(id), std::move(name)}; }
+TimelineLane lane(std::string id, std::string name) {
+    return TimelineLane{std::move(id), std::move(name)};
+}
 
 TimelineLane defaultLane(std::string_view id) {
     for (const auto& candidate : defaultLanes()) {
@@ -28,18 +31,22 @@ TimelineLane defaultLane(std::string_view id) {
     return lane(std::string(id), std::string(id));
 }
 
-bool isSublane(std::string_view id) { return id.find('-') != std::string_view::npos; }
+bool isSublane(std::string_view id) {
+    return id.find('-') != std::string_view::npos;
+}
 
 bool hasId(const std::vector<TimelineLane>& lanes, std::string_view id) {
     return std::any_of(lanes.begin(), lanes.end(), [&](const TimelineLane& l) { return l.id == id; });
 }
 
 bool hasPrefix(const std::vector<TimelineLane>& lanes, std::string_view prefix) {
-    return std::any_of(lanes.begin(), lanes.end(), [&](const TimelineLane& l) { return l.id.starts_with(prefix); });
+    return std::any_of(lanes.begin(), lanes.end(),
+                       [&](const TimelineLane& l) { return l.id.starts_with(prefix); });
 }
 
 std::ptrdiff_t indexOf(const std::vector<TimelineLane>& lanes, std::string_view id) {
-    const auto it = std::find_if(lanes.begin(), lanes.end(), [&](const TimelineLane& l) { return l.id == id; });
+    const auto it =
+        std::find_if(lanes.begin(), lanes.end(), [&](const TimelineLane& l) { return l.id == id; });
     return it == lanes.end() ? -1 : it - lanes.begin();
 }
 
@@ -123,8 +130,9 @@ TimelineLane TimelineLane::fromJson(const Json& value) {
 
 LaneList defaultLanes() {
     static const LaneList lanes{
-        lane("events", "Events"),         lane("sections", "Sections"),      lane("chords", "Chords"),
-        lane("lyrics", "Lyrics"),         lane("audio", "Audio Cues"),       lane("audio-1", "Audio Cues 1"),
+        lane("events", "Events"),          lane("sections", "Sections"),
+        lane("chords", "Chords"),          lane("lyrics", "Lyrics"),
+        lane("audio", "Audio Cues"),       lane("audio-1", "Audio Cues 1"),
         lane("backing", "Backing Tracks"), lane("backing-1", "Backing Tracks 1"),
     };
     return lanes;
@@ -133,7 +141,8 @@ LaneList defaultLanes() {
 LaneList normalizeLanes(const LaneList& input) {
     std::vector<TimelineLane> lanes;
     lanes.reserve(input.size() + 8);
-    const bool hasEvents = std::any_of(input.begin(), input.end(), [](const auto& l) { return l.id == "events"; });
+    const bool hasEvents =
+        std::any_of(input.begin(), input.end(), [](const auto& l) { return l.id == "events"; });
     std::set<std::string, std::less<>> seen;
     bool changed = false;
     for (const auto& original : input) {
@@ -248,7 +257,8 @@ LaneList reorderLanes(const LaneList& lanes, std::string_view dragged, std::stri
         slide(ids, dragged, target);
         std::size_t next = 0;
         for (const auto& l : list) {
-            result.push_back(l.id.starts_with(prefix) ? list[static_cast<std::size_t>(indexOf(list, ids[next++]))] : l);
+            result.push_back(
+                l.id.starts_with(prefix) ? list[static_cast<std::size_t>(indexOf(list, ids[next++]))] : l);
         }
     } else {
         std::vector<std::string> ids;
@@ -307,12 +317,15 @@ LanePalette readLanePalette(const SettingsReader& read) {
         if (ec != std::errc() || ptr != end) {
             continue;
         }
-        palette.overrides.emplace(std::string(family), Colour::fromRgb(static_cast<std::uint32_t>(number & 0xFFFFFF)));
+        palette.overrides.emplace(std::string(family),
+                                  Colour::fromRgb(static_cast<std::uint32_t>(number & 0xFFFFFF)));
     }
     return palette;
 }
 
-std::string laneColourSetting(std::string_view family) { return "lane_color." + std::string(family); }
+std::string laneColourSetting(std::string_view family) {
+    return "lane_color." + std::string(family);
+}
 
 std::string encodeColour(const Colour& colour) {
     const auto channel = [](double v) {
@@ -320,7 +333,8 @@ std::string encodeColour(const Colour& colour) {
     };
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "%06x",
-                  static_cast<unsigned>(channel(colour.red) * 65536 + channel(colour.green) * 256 + channel(colour.blue)));
+                  static_cast<unsigned>(channel(colour.red) * 65536 + channel(colour.green) * 256 +
+                                        channel(colour.blue)));
     return buffer;
 }
 

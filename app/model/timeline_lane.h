@@ -42,7 +42,9 @@ struct LaneChanges {
     std::optional<double> height;
 };
 
-inline bool isSameValue(const TimelineLane& a, const TimelineLane& b) { return a == b; }
+inline bool isSameValue(const TimelineLane& a, const TimelineLane& b) {
+    return a == b;
+}
 
 using LaneList = PersistentList<TimelineLane>;
 

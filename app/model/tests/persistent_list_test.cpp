@@ -12,7 +12,9 @@ struct Item {
     int value = 0;
     bool operator==(const Item&) const = default;
 };
-bool isSameValue(const Item& a, const Item& b) { return a == b; }
+bool isSameValue(const Item& a, const Item& b) {
+    return a == b;
+}
 
 using List = PersistentList<Item>;
 

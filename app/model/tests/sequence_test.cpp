@@ -137,7 +137,9 @@ TEST(ContentEnd, CountsSectionsOnlyInPairsAndNeverOverflows) {
     const Case cases[] = {
         {"nothing", {}, 0},
         {"zero-length cues", {cue("a", EventKind::noteOn, 5000)}, 0},
-        {"one section", {cue("s", EventKind::section, 0, 90000), cue("l", EventKind::lyric, 1000, 500)}, 1500},
+        {"one section",
+         {cue("s", EventKind::section, 0, 90000), cue("l", EventKind::lyric, 1000, 500)},
+         1500},
         {"two sections",
          {cue("s", EventKind::section, 0, 1000), cue("t", EventKind::section, 1000, 80000)},
          81000},
@@ -164,7 +166,8 @@ TEST(Song, CopyWithKeepsIdsAndUnnamedValues) {
     song.setlistId = "c1";
     song.name = "Opener";
     song.chosenDuration = 90000;
-    const Song copy = song.copyWith({.name = "Closer", .bpm = 90, .cues = CueList{cue("a", EventKind::noteOn, 0)}});
+    const Song copy =
+        song.copyWith({.name = "Closer", .bpm = 90, .cues = CueList{cue("a", EventKind::noteOn, 0)}});
     EXPECT_EQ(copy.id, "s1");
     EXPECT_EQ(copy.setlistId, "c1");
     EXPECT_EQ(copy.name, "Closer");
@@ -178,8 +181,9 @@ TEST(Song, CopyWithKeepsIdsAndUnnamedValues) {
 
 TEST(SequenceCursor, YieldsEachCueOncePerPassInTimeAndIdOrder) {
     SequenceCursor cursor;
-    cursor.setCues({cue("b", EventKind::noteOn, 0), cue("a", EventKind::noteOn, 0), cue("c", EventKind::noteOn, 100),
-                    cue("e", EventKind::noteOn, 250), cue("d", EventKind::noteOn, 250)});
+    cursor.setCues({cue("b", EventKind::noteOn, 0), cue("a", EventKind::noteOn, 0),
+                    cue("c", EventKind::noteOn, 100), cue("e", EventKind::noteOn, 250),
+                    cue("d", EventKind::noteOn, 250)});
 
     cursor.seek(0);
     EXPECT_EQ(idsOf(cursor.advance(0)), (std::vector<std::string>{"a", "b"}));
@@ -199,7 +203,8 @@ TEST(SequenceCursor, CuesAddedWhileRunningFallDueOnlyAhead) {
     CueList cues{cue("a", EventKind::noteOn, 100)};
     cursor.setCues(cues);
     EXPECT_EQ(idsOf(cursor.advance(150)), (std::vector<std::string>{"a"}));
-    cues = cues.pushBack(cue("behind", EventKind::noteOn, 120)).pushBack(cue("ahead", EventKind::noteOn, 200));
+    cues =
+        cues.pushBack(cue("behind", EventKind::noteOn, 120)).pushBack(cue("ahead", EventKind::noteOn, 200));
     cursor.setCues(cues);
     EXPECT_EQ(idsOf(cursor.advance(400)), (std::vector<std::string>{"ahead"}));
 }

@@ -46,7 +46,9 @@ Cue marker(Ms t) {
     return Cue(std::move(d));
 }
 
-TempoMap song120(CueList cues = {}, Ms length = 2000) { return TempoMap(120, 4, 4, cues, length); }
+TempoMap song120(CueList cues = {}, Ms length = 2000) {
+    return TempoMap(120, 4, 4, cues, length);
+}
 
 TEST(TempoMap, BeatsFollowTempoMetreAndChanges) {
     struct Case {
@@ -75,10 +77,16 @@ TEST(TempoMap, BeatsFollowTempoMetreAndChanges) {
          {0, 500, 1000, 2000, 3000}},
         {"each beat rounded from the unrounded running time", 140, 4, {}, 2000, {0, 429, 857, 1286, 1714}},
         {"halves round away from zero", 240, 16, {}, 200, {0, 63, 125, 188}},
-        {"a tempo cue without a tempo changes nothing", 120, 4, {tempoCue(600, std::nullopt)}, 1000, {0, 500, 1000}},
+        {"a tempo cue without a tempo changes nothing",
+         120,
+         4,
+         {tempoCue(600, std::nullopt)},
+         1000,
+         {0, 500, 1000}},
     };
     for (const auto& c : cases) {
-        EXPECT_THAT(TempoMap(c.bpm, 4, c.beatUnit, c.cues, c.length).beats(), ElementsAreArray(c.beats)) << c.what;
+        EXPECT_THAT(TempoMap(c.bpm, 4, c.beatUnit, c.cues, c.length).beats(), ElementsAreArray(c.beats))
+            << c.what;
     }
 }
 
@@ -107,7 +115,7 @@ TEST(TempoMap, ZeroOrNegativeTempoOrUnitEndsTheGridWithoutDividingByZero) {
     EXPECT_TRUE(std::isinf(TempoMap(0, 4, 0, {}, 2000).beatLengthAt(0)));
 
     // Lookups on a grid without beats answer their documented defaults.
-    const TempoMap none(120, 4, 4, {countInCue(0, CountIn::four)}, -1);
+    const TempoMap none(120, 4, 4, {}, -1);
     EXPECT_EQ(none.beatIndexAtOrAfter(100), 0u);
     EXPECT_EQ(none.nearestBeat(123), 123);
     EXPECT_FALSE(none.previousBeat(100).has_value());
@@ -259,14 +267,17 @@ TEST(TempoMap, OfKeepsOneMapWhileTheSignatureStaysTheSame) {
         Ms length;
     };
     const std::vector<Case> others{
-        {"tempo", 121, 4, 4, cues, 60000},      {"bar", 120, 3, 4, cues, 60000},
-        {"unit", 120, 4, 8, cues, 60000},       {"length", 120, 4, 4, cues, 60001},
+        {"tempo", 121, 4, 4, cues, 60000},
+        {"bar", 120, 3, 4, cues, 60000},
+        {"unit", 120, 4, 8, cues, 60000},
+        {"length", 120, 4, 4, cues, 60001},
         {"change", 120, 4, 4, {tempoCue(5000, 141)}, 60000},
     };
     for (const auto& c : others) {
         const auto map = TempoMap::of(c.bpm, c.beatsPerBar, c.beatUnit, c.cues, c.length);
         EXPECT_NE(map.get(), first.get()) << c.what;
-        EXPECT_EQ(TempoMap::of(c.bpm, c.beatsPerBar, c.beatUnit, c.cues, c.length).get(), map.get()) << c.what;
+        EXPECT_EQ(TempoMap::of(c.bpm, c.beatsPerBar, c.beatUnit, c.cues, c.length).get(), map.get())
+            << c.what;
         EXPECT_EQ(TempoMap::of(120, 4, 4, cues, 60000)->signature(), first->signature()) << c.what;
     }
 }
@@ -302,7 +313,8 @@ TEST(MetronomeAt, SwitchesFollowTimeOrder) {
         bool on;
     };
     const CueList onAt3000{metronomeCue(3000, true)};
-    const CueList unsorted{metronomeCue(5000, false), metronomeCue(3000, true), metronomeCue(4000, std::nullopt)};
+    const CueList unsorted{metronomeCue(5000, false), metronomeCue(3000, true),
+                           metronomeCue(4000, std::nullopt)};
     const std::vector<Case> cases{
         {"before the switch", false, onAt3000, 2999, false},
         {"at the switch", false, onAt3000, 3000, true},

@@ -29,8 +29,9 @@ const std::vector<std::string> kDefaultIds{"events", "sections", "chords",  "lyr
 
 TEST(TimelineLane, JsonWritesOptionalKeysOnlyWhenSetAndClampsOnRead) {
     TimelineLane lane{"audio-2", "Keys", true, 0.25, "out", 80.0};
-    EXPECT_EQ(lane.toJson().dump(),
-              (R"({"id":"audio-2","name":"Keys","collapsed":true,"volume":0.25,"output":"out","height":80.0})"));
+    EXPECT_EQ(
+        lane.toJson().dump(),
+        (R"({"id":"audio-2","name":"Keys","collapsed":true,"volume":0.25,"output":"out","height":80.0})"));
     EXPECT_EQ((TimelineLane{"events", "Events"}.toJson().dump()),
               R"({"id":"events","name":"Events","collapsed":false,"volume":1.0})");
     EXPECT_EQ(TimelineLane::fromJson(lane.toJson()), lane);
@@ -63,20 +64,24 @@ TEST(NormalizeLanes, RepairsListsFromOlderOrDamagedData) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"empty list", {}, {"events", "sections", "audio", "audio-1", "chords", "lyrics", "backing", "backing-1"}},
-        {"legacy midi lanes", {"midi", "midi-1", "sections", "chords", "lyrics", "audio", "audio-1", "backing",
-                               "backing-1"},
+        {"empty list",
+         {},
+         {"events", "sections", "audio", "audio-1", "chords", "lyrics", "backing", "backing-1"}},
+        {"legacy midi lanes",
+         {"midi", "midi-1", "sections", "chords", "lyrics", "audio", "audio-1", "backing", "backing-1"},
          {"events", "sections", "chords", "lyrics", "audio", "audio-1", "backing", "backing-1"}},
-        {"midi beside events", {"events", "midi", "sections", "chords", "lyrics", "audio", "audio-1", "backing",
-                                "backing-1"},
+        {"midi beside events",
+         {"events", "midi", "sections", "chords", "lyrics", "audio", "audio-1", "backing", "backing-1"},
          kDefaultIds},
         {"no backing lanes", {"events", "sections", "chords", "lyrics", "audio", "audio-1"}, kDefaultIds},
-        {"backing without sublane", {"events", "sections", "chords", "lyrics", "audio", "audio-1", "backing"},
+        {"backing without sublane",
+         {"events", "sections", "chords", "lyrics", "audio", "audio-1", "backing"},
          kDefaultIds},
-        {"duplicate id", {"events", "sections", "chords", "chords", "lyrics", "audio", "audio-1", "backing",
-                          "backing-1"},
+        {"duplicate id",
+         {"events", "sections", "chords", "chords", "lyrics", "audio", "audio-1", "backing", "backing-1"},
          kDefaultIds},
-        {"sublane without its group", {"events", "audio-2", "backing-1"},
+        {"sublane without its group",
+         {"events", "audio-2", "backing-1"},
          {"events", "sections", "audio-2", "backing-1", "chords", "lyrics", "backing"}},
     };
     for (const auto& c : cases) {
@@ -89,10 +94,12 @@ TEST(NormalizeLanes, RepairsListsFromOlderOrDamagedData) {
 }
 
 TEST(NormalizeLanes, KeepsLegacyLaneStateAndAudioVolume) {
-    const LaneList lanes{TimelineLane{"midi", "Old MIDI", true, 0.3}, TimelineLane{"audio", "Audio", false, 0.5}};
+    const LaneList lanes{TimelineLane{"midi", "Old MIDI", true, 0.3},
+                         TimelineLane{"audio", "Audio", false, 0.5}};
     const auto repaired = normalizeLanes(lanes);
     EXPECT_EQ(repaired[0], (TimelineLane{"events", "Old MIDI", true, 0.3}));
-    const auto sub = std::find_if(repaired.begin(), repaired.end(), [](auto& l) { return l.id == "audio-1"; });
+    const auto sub =
+        std::find_if(repaired.begin(), repaired.end(), [](auto& l) { return l.id == "audio-1"; });
     ASSERT_NE(sub, repaired.end());
     EXPECT_EQ(sub->name, "Audio Cues 1");
     EXPECT_EQ(sub->volume, 0.5);
@@ -113,16 +120,20 @@ TEST(ReorderLanes, MovesLanesAndKeepsTheListWhenNotAllowed) {
     const LaneList lanes = lanesOf({"events", "sections", "chords", "lyrics", "audio", "audio-1", "audio-2",
                                     "backing", "backing-1", "backing-2"});
     const Case cases[] = {
-        {"chords", "lyrics",
+        {"chords",
+         "lyrics",
          {"events", "sections", "lyrics", "chords", "audio", "audio-1", "audio-2", "backing", "backing-1",
           "backing-2"}},
-        {"backing-2", "backing-1",
+        {"backing-2",
+         "backing-1",
          {"events", "sections", "chords", "lyrics", "audio", "audio-1", "audio-2", "backing", "backing-2",
           "backing-1"}},
-        {"audio", "events",
+        {"audio",
+         "events",
          {"audio", "audio-1", "audio-2", "events", "sections", "chords", "lyrics", "backing", "backing-1",
           "backing-2"}},
-        {"events", "backing",
+        {"events",
+         "backing",
          {"sections", "chords", "lyrics", "audio", "audio-1", "audio-2", "backing", "backing-1", "backing-2",
           "events"}},
         {"audio-1", "backing-1", {}},
