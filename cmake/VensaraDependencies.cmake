@@ -14,3 +14,43 @@ if(CMAKE_CROSSCOMPILING)
 else()
     find_package(nlohmann_json 3.11 REQUIRED)
 endif()
+
+# Qt Core with QCoro for the application module's asynchronous steps, and RtMidi (with libjack, to tell whether
+# a JACK server runs) for MIDI on Linux. Debian has no Qt for the Windows cross build, which therefore builds
+# only the parts that are plain C++.
+if(NOT CMAKE_CROSSCOMPILING)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+    find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(rtmidi REQUIRED IMPORTED_TARGET rtmidi)
+    pkg_check_modules(jack REQUIRED IMPORTED_TARGET jack)
+    # Song packages; Debian has no libzip for the Windows cross build, which leaves them out. Its pkg-config
+    # file, because Debian's CMake file for it also wants the zipcmp, zipmerge and ziptool programs.
+    pkg_check_modules(libzip REQUIRED IMPORTED_TARGET libzip>=1.7)
+endif()
+
+# SQLite's header only: the library itself is loaded at run time, so nothing links against it.
+add_library(vensara_sqlite_header INTERFACE)
+if(CMAKE_CROSSCOMPILING)
+    if(NOT EXISTS "${VENSARA_SYSDEPS_INCLUDE}/sqlite/sqlite3.h")
+        file(MAKE_DIRECTORY "${VENSARA_SYSDEPS_INCLUDE}/sqlite")
+        file(CREATE_LINK /usr/include/sqlite3.h "${VENSARA_SYSDEPS_INCLUDE}/sqlite/sqlite3.h" SYMBOLIC)
+    endif()
+    target_include_directories(vensara_sqlite_header SYSTEM INTERFACE "${VENSARA_SYSDEPS_INCLUDE}/sqlite")
+else()
+    find_path(VENSARA_SQLITE_INCLUDE sqlite3.h REQUIRED)
+    target_include_directories(vensara_sqlite_header SYSTEM INTERFACE "${VENSARA_SQLITE_INCLUDE}")
+endif()
+
+# miniaudio's single header (Debian 13's libminiaudio-dev); the audio engine compiles its implementation once.
+add_library(vensara_miniaudio_header INTERFACE)
+if(CMAKE_CROSSCOMPILING)
+    if(NOT EXISTS "${VENSARA_SYSDEPS_INCLUDE}/miniaudio/miniaudio.h")
+        file(MAKE_DIRECTORY "${VENSARA_SYSDEPS_INCLUDE}/miniaudio")
+        file(CREATE_LINK /usr/include/miniaudio.h "${VENSARA_SYSDEPS_INCLUDE}/miniaudio/miniaudio.h" SYMBOLIC)
+    endif()
+    target_include_directories(vensara_miniaudio_header SYSTEM INTERFACE "${VENSARA_SYSDEPS_INCLUDE}/miniaudio")
+else()
+    find_path(VENSARA_MINIAUDIO_INCLUDE miniaudio.h REQUIRED)
+    target_include_directories(vensara_miniaudio_header SYSTEM INTERFACE "${VENSARA_MINIAUDIO_INCLUDE}")
+endif()

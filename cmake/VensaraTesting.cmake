@@ -8,9 +8,14 @@ else()
     include(GoogleTest)
 endif()
 
-# vensara_add_test(<target> SOURCES <files...> LIBS <libraries...>)
+# vensara_add_test(<target> SOURCES <files...> LIBS <libraries...> [TEST_PREFIX <text>] [ENVIRONMENT <VAR=value...>]
+#                  [RUN_SERIAL])
+# TEST_PREFIX goes before each discovered test's name, so that a family of tests can be picked with ctest -R.
+# ENVIRONMENT is set for every discovered test (widget tests use Qt's offscreen platform that way).
+# RUN_SERIAL keeps other tests from running beside these: tests that measure real-time behaviour on real devices
+# would otherwise fail whenever the machine is busy.
 function(vensara_add_test target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "RUN_SERIAL" "TEST_PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     vensara_target_warnings(${target})
@@ -18,6 +23,11 @@ function(vensara_add_test target)
         # One Wine start per executable: starting Wine for every single test case would dominate the run.
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     else()
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+        set(serial FALSE)
+        if(ARG_RUN_SERIAL)
+            set(serial TRUE)
+        endif()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_TEST_PREFIX}"
+            PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" RUN_SERIAL ${serial})
     endif()
 endfunction()

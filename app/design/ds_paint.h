@@ -1,0 +1,88 @@
+// Painting helpers shared by the elements: blurred shadows and glows, cached, and the shadow that falls
+// outside a widget's own rectangle as it does on the screens.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QMarginsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+namespace vensara {
+
+// The Gaussian sigma of a shadow's blur radius, as shadows have it.
+double dsBlurSigma(double blurRadius);
+
+// Paints a path filled with the colour and blurred by a Gaussian of sigma (logical pixels), moved by the
+// offset.
+void dsPaintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& colour, double sigma,
+                        QPointF offset = {});
+// The same for a rounded rectangle, cached by its size, so that repeated shadows cost one pixmap draw.
+void dsPaintShadowRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
+                       double sigma, QPointF offset = {});
+
+// Repaints a pixmap only when what it shows changes; the elements draw through one, so that a frame in which
+// nothing changed costs one pixmap draw per element.
+class DsPixmapCache {
+public:
+    // Whether the pixmap must be drawn again for this size and pixel ratio; clears the pixmap when so.
+    bool stale(QSize size, double dpr);
+    void invalidate() { m_valid = false; }
+    QPixmap& pixmap() { return m_pixmap; }
+
+private:
+    QPixmap m_pixmap;
+    QSize m_size;
+    double m_dpr = 0;
+    bool m_valid = false;
+};
+
+// Paints a widget through its cache: paint(QPainter&) draws in the widget's logical coordinates when the
+// cache is stale.
+template <typename Paint> void dsPaintCached(QWidget& widget, DsPixmapCache& cache, Paint paint) {
+    const double dpr = widget.devicePixelRatioF();
+    if (cache.stale(widget.size(), dpr)) {
+        QPainter painter(&cache.pixmap());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paint(painter);
+    }
+    QPainter painter(&widget);
+    painter.drawPixmap(0, 0, cache.pixmap());
+}
+
+// A rounded-rectangle shadow (or glow) under a widget, the caster. It is a sibling stacked just below the
+// caster and grown by the blur, so that it falls outside the caster's rectangle as a shadow does; it follows
+// the caster's place, visibility and parent, and goes when the caster goes.
+class DsShadow : public QWidget {
+    Q_OBJECT
+public:
+    explicit DsShadow(QWidget* caster);
+
+    // The shape: the caster's rectangle less the insets, with rounded corners.
+    void setShape(const QMarginsF& insets, double cornerRadius);
+    void setShadow(const QColor& colour, double offsetY, double sigma);
+    QColor colour() const { return m_colour; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QRectF shapeInCaster() const;
+    void follow();
+
+    QPointer<QWidget> m_caster;
+    DsPixmapCache m_cache;
+    QMarginsF m_insets;
+    double m_cornerRadius = 0;
+    QColor m_colour = Qt::transparent;
+    double m_offsetY = 0;
+    double m_sigma = 0;
+};
+
+} // namespace vensara

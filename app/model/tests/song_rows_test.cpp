@@ -1,0 +1,80 @@
+#include "song_rows.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace vensara {
+namespace {
+
+TEST(CompactJsonWriter, WritesWhatDumpWrites) {
+    std::string everyControl;
+    for (char c = 0; c < 0x20; ++c) {
+        everyControl += c;
+    }
+    const Json values[] = {
+        Json(),
+        Json(true),
+        Json(false),
+        Json(0),
+        Json(-42),
+        Json(std::numeric_limits<std::int64_t>::min()),
+        Json(std::numeric_limits<std::uint64_t>::max()),
+        Json(0.6),
+        Json(1.0),
+        Json(-0.0),
+        Json(1e300),
+        Json(std::numeric_limits<double>::quiet_NaN()),
+        Json(""),
+        Json("plain"),
+        Json("quote \" backslash \\ slash / delete \x7f"),
+        Json(everyControl),
+        Json("Caf\u00e9 \u2013 \U0001F3B8 end"),
+        Json::array(),
+        Json::object(),
+        Json::parse(R"([1,[2,[]],{"a":{}},"x"])"),
+        Json::parse(R"({"id":"c1","name":"Kick \"loud\"","timeMs":1000,"kind":"noteOn","messages":)"
+                    R"([{"kind":"noteOn","channel":1},{"kind":"controlChange","channel":16}],"on":true,)"
+                    R"("tempo":90.5,"k\u00e9y\n":null})"),
+    };
+    CompactJsonWriter writer;
+    for (const Json& value : values) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_EQ(writer.write(value), value.dump());
+    }
+}
+
+TEST(CompactJsonWriter, TextThatIsNotUtf8FailsAsDumpFails) {
+    const std::string malformed[] = {
+        "\xff",
+        "a\xc3",             // cut short
+        "\xc0\x80",          // overlong
+        "\xed\xa0\x80",      // a surrogate
+        "\xf4\x90\x80\x80",  // above U+10FFFF
+        "\x80 continuation", // no lead byte
+    };
+    CompactJsonWriter writer;
+    for (const std::string& text : malformed) {
+        for (const Json& value : {Json(text), Json{{text, 1}}, Json::array({"fine", text})}) {
+            std::string dumpError;
+            try {
+                value.dump();
+            } catch (const Json::type_error& error) {
+                dumpError = error.what();
+            }
+            ASSERT_FALSE(dumpError.empty());
+            try {
+                writer.write(value);
+                ADD_FAILURE() << "no error for " << dumpError;
+            } catch (const Json::type_error& error) {
+                EXPECT_EQ(error.what(), dumpError);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vensara

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace vensara::screens {
+
+// The class name of the host's top-level window, by which the application finds its own window.
+inline constexpr char kHostWindowClass[] = "QUORVEL_RUNNER_WIN32_WINDOW";
+
+// Switches the host program's top-level window between its framed state and full screen on its monitor. The
+// state is one for the whole process; callers keep only the flag their own last switch returned.
+class WindowsWindow {
+public:
+    WindowsWindow() = delete;
+
+    // Answers whether the window is in full screen after the call; false also when this process has no such
+    // window or its placement cannot be read. Called on the UI thread only.
+    static bool toggleFullscreen();
+};
+
+} // namespace vensara::screens

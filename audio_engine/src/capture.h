@@ -1,0 +1,11 @@
+// The input monitor and the recorder.
+#pragma once
+
+namespace vensara::audio {
+
+void closeMonitor();
+// Stops a recording take and forgets its samples.
+void cancelTake();
+void freeTakeBuffer();
+
+} // namespace vensara::audio

@@ -1,0 +1,3 @@
+/* miniaudio's implementation, compiled once for the whole library. */
+#define MINIAUDIO_IMPLEMENTATION
+#include <miniaudio.h>

@@ -1,0 +1,173 @@
+#include "support/fake_audio.h"
+
+#include "engine_state.h"
+
+#include <vensara_audio.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+using namespace vensara::audio;
+using namespace vensara::audio::testing;
+
+namespace {
+
+class Clips : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(vn_init(), 0); }
+
+    const ClipSlot& clip(const char* name) {
+        for (const ClipSlot& slot : engineState().clips) {
+            if (slot.inUse && std::strcmp(slot.name, name) == 0) {
+                return slot;
+            }
+        }
+        throw std::logic_error("no such clip");
+    }
+
+    FakeAudio m_audio{{{"Main", 2, true}}, {}};
+    ScratchFolder m_folder;
+};
+
+TEST_F(Clips, DecodesWavFlacAndMp3ByContentWhateverTheExtension) {
+    std::vector<float> wav{0.25f, -0.25f, 0.5f, -0.5f, 0.75f, -0.75f};
+    writeFloatWav(m_folder.file("a.bin"), wav, 2);
+    ASSERT_EQ(vn_load("wav", m_folder.file("a.bin").c_str()), 0);
+    EXPECT_EQ(clip("wav").frames, 3u);
+    EXPECT_EQ(clip("wav").samples[3], -0.5f);
+
+    std::vector<std::int16_t> flac;
+    for (int i = 0; i < 3000; ++i) {
+        flac.push_back(static_cast<std::int16_t>(i * 10));
+        flac.push_back(static_cast<std::int16_t>(-i * 10));
+    }
+    writeFlac(m_folder.file("b.webm"), flac, 48000);
+    ASSERT_EQ(vn_load("flac", m_folder.file("b.webm").c_str()), 0);
+    ASSERT_EQ(clip("flac").frames, 3000u);
+    EXPECT_FLOAT_EQ(clip("flac").samples[2 * 1234], 12340.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(clip("flac").samples[2 * 1234 + 1], -12340.0f / 32768.0f);
+
+    writeSilentMp3(m_folder.file("c.wav"), 20);
+    ASSERT_EQ(vn_load("mp3", m_folder.file("c.wav").c_str()), 0);
+    EXPECT_GT(clip("mp3").frames, 10u * 1152u);
+    EXPECT_LE(clip("mp3").frames, 20u * 1152u);
+
+    std::vector<float> mono(4410, 0.5f);
+    writeFloatWav(m_folder.file("d.wav"), mono, 1, 44100);
+    ASSERT_EQ(vn_load("resampled", m_folder.file("d.wav").c_str()), 0);
+    EXPECT_NEAR(static_cast<double>(clip("resampled").frames), 4800.0, 2.0) << "converted to 48000 Hz";
+    EXPECT_EQ(vn_duration_ms("resampled"), 100);
+}
+
+TEST_F(Clips, LoadingAKnownNameReadsNothing) {
+    writeFloatWav(m_folder.file("a.wav"), std::vector<float>(96, 0.1f), 2);
+    ASSERT_EQ(vn_load("a", m_folder.file("a.wav").c_str()), 0);
+    EXPECT_EQ(vn_load("a", m_folder.file("missing.wav").c_str()), 0);
+    EXPECT_EQ(clip("a").frames, 48u);
+}
+
+TEST_F(Clips, ReportsWhyALoadFailed) {
+    EXPECT_LT(vn_load("missing", m_folder.file("missing.wav").c_str()), -1) << "the decoder's own code";
+    writeBytes(m_folder.file("junk.bin"), std::vector<unsigned char>(4000, 0x5A));
+    EXPECT_LT(vn_load("junk", m_folder.file("junk.bin").c_str()), -1);
+    writeFloatWav(m_folder.file("empty.wav"), {}, 2);
+    EXPECT_EQ(vn_load("empty", m_folder.file("empty.wav").c_str()), -1);
+    EXPECT_EQ(vn_load(std::string(96, 'n').c_str(), m_folder.file("empty.wav").c_str()), -1);
+    EXPECT_EQ(vn_load(nullptr, "x"), -1);
+    EXPECT_EQ(vn_load("x", nullptr), -1);
+    for (const ClipSlot& slot : engineState().clips) {
+        EXPECT_FALSE(slot.inUse);
+    }
+    vn_shutdown();
+    EXPECT_EQ(vn_load("later", m_folder.file("empty.wav").c_str()), -1) << "not initialised";
+}
+
+TEST_F(Clips, TwoHundredFiftySeventhClipFails) {
+    writeFloatWav(m_folder.file("a.wav"), std::vector<float>(2, 0.1f), 2);
+    for (int i = 0; i < kClipSlots; ++i) {
+        ASSERT_EQ(vn_load(("clip-" + std::to_string(i)).c_str(), m_folder.file("a.wav").c_str()), 0) << i;
+    }
+    EXPECT_EQ(vn_load("clip-256", m_folder.file("a.wav").c_str()), -1);
+    vn_unload("clip-7");
+    EXPECT_EQ(vn_load("clip-256", m_folder.file("a.wav").c_str()), 0);
+}
+
+TEST_F(Clips, CraftedLengthDoesNotSizeTheBuffer) {
+    // A WAV file of 1000 frames whose header claims four gigabytes of data.
+    writeFloatWav(m_folder.file("crafted.wav"), std::vector<float>(2000, 0.2f), 2);
+    std::vector<unsigned char> bytes = readBytes(m_folder.file("crafted.wav"));
+    for (int i : {4, 40}) {
+        bytes[static_cast<std::size_t>(i)] = 0xF0;
+        bytes[static_cast<std::size_t>(i) + 1] = 0xFF;
+        bytes[static_cast<std::size_t>(i) + 2] = 0xFF;
+        bytes[static_cast<std::size_t>(i) + 3] = 0xFF;
+    }
+    writeBytes(m_folder.file("crafted.wav"), bytes);
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // No allocation of more than a few hundred megabytes may succeed while it loads.
+    rlimit saved{};
+    getrlimit(RLIMIT_AS, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = 3ull << 30;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+#endif
+    int32_t loaded = vn_load("crafted", m_folder.file("crafted.wav").c_str());
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    setrlimit(RLIMIT_AS, &saved);
+#endif
+    ASSERT_EQ(loaded, 0);
+    EXPECT_EQ(clip("crafted").frames, 1000u);
+}
+
+TEST_F(Clips, DurationRoundsToTheMillisecond) {
+    writeFloatWav(m_folder.file("long.wav"), std::vector<float>(2 * 47999, 0.1f), 2);
+    writeFloatWav(m_folder.file("one.wav"), std::vector<float>(2, 0.1f), 2);
+    ASSERT_EQ(vn_load("long", m_folder.file("long.wav").c_str()), 0);
+    ASSERT_EQ(vn_load("one", m_folder.file("one.wav").c_str()), 0);
+    EXPECT_EQ(vn_duration_ms("long"), 1000);
+    EXPECT_EQ(vn_duration_ms("one"), 0);
+    EXPECT_EQ(vn_duration_ms("none"), -1);
+}
+
+TEST_F(Clips, PeaksCoverEveryFrameInEqualBuckets) {
+    writeFloatWav(m_folder.file("two.wav"), {0.5f, -0.25f, -0.75f, 0.125f}, 2);
+    ASSERT_EQ(vn_load("two", m_folder.file("two.wav").c_str()), 0);
+    std::vector<float> peaks(8, 9.0f);
+    ASSERT_EQ(vn_peaks("two", peaks.data(), 4), 0);
+    EXPECT_EQ(peaks, (std::vector<float>{-0.25f, 0.5f, -0.25f, 0.5f, -0.75f, 0.125f, -0.75f, 0.125f}));
+
+    writeFloatWav(m_folder.file("up.wav"), std::vector<float>(2 * 1000, 0.3f), 2);
+    ASSERT_EQ(vn_load("up", m_folder.file("up.wav").c_str()), 0);
+    std::vector<float> up(2 * 7);
+    ASSERT_EQ(vn_peaks("up", up.data(), 7), 0);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(up[2 * i], 0.0f);
+        EXPECT_EQ(up[2 * i + 1], 0.3f);
+    }
+    EXPECT_EQ(vn_peaks("up", nullptr, 4), -1);
+    EXPECT_EQ(vn_peaks("up", up.data(), 0), -1);
+    EXPECT_EQ(vn_peaks("none", up.data(), 4), -1);
+}
+
+TEST_F(Clips, RestartKeepsClipsAndShutdownFreesThem) {
+    writeFloatWav(m_folder.file("a.wav"), std::vector<float>(4800, 0.1f), 2);
+    ASSERT_EQ(vn_load("a", m_folder.file("a.wav").c_str()), 0);
+    ASSERT_EQ(vn_restart(), 0);
+    EXPECT_EQ(vn_duration_ms("a"), 50);
+    vn_shutdown();
+    EXPECT_EQ(vn_duration_ms("a"), -1);
+}
+
+TEST_F(Clips, NonAsciiPathsLoad) {
+    writeFloatWav(m_folder.file("Grüße – 曲.wav"), std::vector<float>(96, 0.1f), 2);
+    EXPECT_EQ(vn_load("unicode", m_folder.file("Grüße – 曲.wav").c_str()), 0);
+}
+
+} // namespace
