@@ -23,11 +23,20 @@ function(vensara_add_test target)
         # One Wine start per executable: starting Wine for every single test case would dominate the run.
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
     else()
-        set(serial FALSE)
-        if(ARG_RUN_SERIAL)
-            set(serial TRUE)
+        # An empty value would vanish from the list and shift every property after it, so each goes in only
+        # when it is given.
+        set(properties)
+        if(ARG_ENVIRONMENT)
+            list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
         endif()
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_TEST_PREFIX}"
-            PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" RUN_SERIAL ${serial})
+        if(ARG_RUN_SERIAL)
+            list(APPEND properties RUN_SERIAL TRUE)
+        endif()
+        if(properties)
+            gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_TEST_PREFIX}"
+                PROPERTIES ${properties})
+        else()
+            gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_TEST_PREFIX}")
+        endif()
     endif()
 endfunction()

@@ -3,9 +3,7 @@
 #include "errors.h"
 #include "text.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -87,30 +85,34 @@ std::string_view CompactJsonWriter::write(const Json& value) {
     return std::string_view(m_buffer.data(), m_size);
 }
 
-char* CompactJsonWriter::room(std::size_t count) {
-    if (m_buffer.size() - m_size < count) {
-        m_buffer.resize(std::max(m_buffer.size() * 2, m_size + count));
-    }
-    return m_buffer.data() + m_size;
-}
-
-void CompactJsonWriter::appendText(std::string_view text) {
-    std::memcpy(room(text.size()), text.data(), text.size());
-    m_size += text.size();
-}
-
 // dump's escapes exactly: the quote, the backslash and the control characters, nothing else.
 void CompactJsonWriter::appendString(const std::string& text) {
+    unsigned char highBits = 0;
+    bool escapes = false;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        highBits |= c;
+        escapes = escapes || c < 0x20 || c == '"' || c == '\\';
+    }
+    if ((highBits & 0x80) != 0 && !text::isValidUtf8(text)) {
+        appendText(Json(text).dump());
+        return;
+    }
+    if (!escapes) {
+        char* out = room(text.size() + 2);
+        out[0] = '"';
+        std::memcpy(out + 1, text.data(), text.size());
+        out[text.size() + 1] = '"';
+        m_size += text.size() + 2;
+        return;
+    }
     static constexpr char kHex[] = "0123456789abcdef";
-    const std::size_t start = m_size;
     // No byte takes more than six ("\u001f"), and two quotes go around them.
     char* out = room(text.size() * 6 + 2);
     char* next = out;
     *next++ = '"';
-    unsigned char highBits = 0;
     for (const char byte : text) {
         const auto c = static_cast<unsigned char>(byte);
-        highBits |= c;
         if (c >= 0x20 && c != '"' && c != '\\') {
             *next++ = byte;
             continue;
@@ -147,10 +149,6 @@ void CompactJsonWriter::appendString(const std::string& text) {
     }
     *next++ = '"';
     m_size += static_cast<std::size_t>(next - out);
-    if ((highBits & 0x80) != 0 && !text::isValidUtf8(text)) {
-        m_size = start;
-        appendText(Json(text).dump());
-    }
 }
 
 void CompactJsonWriter::append(const Json& value) {

@@ -3,6 +3,8 @@
 #include "sequence.h"
 #include "sqlite_connection.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,9 +50,17 @@ public:
 private:
     void append(const Json& value);
     void appendString(const std::string& text);
-    void appendText(std::string_view text);
+    void appendText(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        m_size += text.size();
+    }
     // Room for `count` more bytes at the end of the text, which then grows by what the caller writes.
-    char* room(std::size_t count);
+    char* room(std::size_t count) {
+        if (m_buffer.size() - m_size < count) {
+            m_buffer.resize(std::max(m_buffer.size() * 2, m_size + count));
+        }
+        return m_buffer.data() + m_size;
+    }
 
     std::string m_buffer;
     std::size_t m_size = 0;
