@@ -138,6 +138,9 @@ public:
     // Reads every key, then checks the cue: a missing or mistyped key or an unknown kind is an argument
     // error, a value out of range a format error "Invalid cue".
     static Cue fromJson(const Json& map);
+    // Throws what reading back this cue's JSON form with `fromJson` would throw, without building that form:
+    // saving a song checks every cue this way.
+    void checkStoredForm() const;
 
     // Whether both are the very same cue value (shared fields), not merely equal.
     bool sameAs(const Cue& other) const { return m_data == other.m_data; }

@@ -2,6 +2,8 @@
 
 #include "sequence.h"
 
+#include "cue_form.h"
+
 #include "errors.h"
 #include "json_read.h"
 #include "rounding.h"
@@ -58,17 +60,9 @@ bool isAudioId(std::string_view id) {
     return true;
 }
 
-bool isClip(EventKind kind) {
-    return kind == EventKind::audio || kind == EventKind::backing;
-}
-
-bool hasExtent(EventKind kind) {
-    return kind == EventKind::lyric || kind == EventKind::chord || kind == EventKind::section;
-}
-
 // The checks that need the kind; the MIDI fields and the time are checked by the caller.
 bool kindFieldsValid(const CueData& d) {
-    if (isClip(d.kind)) {
+    if (isClipKind(d.kind)) {
         const Ms maxLength = d.kind == EventKind::audio ? kMaxAudioCueMs : kMaxTimelineMs;
         if (!d.audioId || !isAudioId(*d.audioId) || !within(d.audioDurationMs, kMinClipMs, maxLength)) {
             return false;
@@ -78,7 +72,7 @@ bool kindFieldsValid(const CueData& d) {
             return false;
         }
     }
-    if (hasExtent(d.kind) && !within(d.durationMs, 1, kMaxTimelineMs)) {
+    if (hasExtentKind(d.kind) && !within(d.durationMs, 1, kMaxTimelineMs)) {
         return false;
     }
     switch (d.kind) {
@@ -139,67 +133,33 @@ MidiMessage MidiMessage::fromJson(const Json& value) {
     return MidiMessage{kind, static_cast<int>(channel), static_cast<int>(number), static_cast<int>(velocity)};
 }
 
+namespace {
+
+// Builds the JSON value of a cue's stored form.
+struct JsonCueOut {
+    Json::object_t& map;
+    void text(const char* key, std::string_view value) { put(map, key, std::string(value)); }
+    void integer(const char* key, std::int64_t value) { put(map, key, value); }
+    void flag(const char* key, bool value) { put(map, key, value); }
+    void messages(const char* key, const std::vector<MidiMessage>& messages) {
+        Json list(Json::value_t::array);
+        auto& items = list.get_ref<Json::array_t&>();
+        items.reserve(messages.size());
+        for (const auto& message : messages) {
+            items.push_back(message.toJson());
+        }
+        put(map, key, std::move(list));
+    }
+};
+
+} // namespace
+
 Json Cue::toJson() const {
-    const CueData& d = data();
     Json out(Json::value_t::object);
     auto& map = out.get_ref<Json::object_t&>();
     map.reserve(12);
-    put(map, "id", d.id);
-    put(map, "name", d.name);
-    put(map, "timeMs", d.timeMs);
-    put(map, "kind", std::string(kindName(d.kind)));
-    put(map, "channel", d.channel);
-    put(map, "number", d.number);
-    put(map, "value", d.value);
-    if (isEvent(d.kind)) {
-        put(map, "laneId", "events");
-    } else if (d.kind == EventKind::audio) {
-        put(map, "laneId", audioLane());
-    } else if (d.kind == EventKind::backing) {
-        put(map, "laneId", d.laneId);
-    }
-    if (isMidi(d.kind)) {
-        Json list(Json::value_t::array);
-        auto& items = list.get_ref<Json::array_t&>();
-        if (d.messages.empty()) {
-            items.push_back(MidiMessage{d.kind, d.channel, d.number, d.value}.toJson());
-        } else {
-            items.reserve(d.messages.size());
-            for (const auto& message : d.messages) {
-                items.push_back(message.toJson());
-            }
-        }
-        put(map, "messages", std::move(list));
-    }
-    switch (d.kind) {
-    case EventKind::note:
-        put(map, "note", d.note);
-        break;
-    case EventKind::tempo:
-        put(map, "tempo", d.tempo.value_or(120));
-        break;
-    case EventKind::metronome:
-        put(map, "on", d.on.value_or(true));
-        break;
-    case EventKind::countIn: {
-        const CountIn style = d.count.value_or(CountIn::four);
-        put(map, "count", std::string(countInName(style)));
-        put(map, "beats", storedBeats(style));
-        break;
-    }
-    default:
-        break;
-    }
-    if (hasExtent(d.kind) || isClip(d.kind)) {
-        put(map, "durationMs", d.durationMs);
-    }
-    if (isClip(d.kind) && d.offsetMs > 0) {
-        put(map, "offsetMs", d.offsetMs);
-    }
-    if (d.audioId) {
-        put(map, "audioId", *d.audioId);
-        put(map, "audioDurationMs", d.audioDurationMs);
-    }
+    JsonCueOut builder{map};
+    emitCueForm(*this, builder);
     return out;
 }
 
@@ -257,6 +217,39 @@ Cue Cue::fromJson(const Json& value) {
     d.number = static_cast<int>(number);
     d.value = static_cast<int>(velocity);
     return Cue(std::move(d));
+}
+
+void Cue::checkStoredForm() const {
+    const CueData& d = data();
+    if (isMidi(d.kind)) {
+        for (const MidiMessage& message : midiMessages()) {
+            if (!isMidi(message.kind) || !within(message.channel, 1, 16) || !within(message.number, 0, 127) ||
+                !within(message.value, 0, 127)) {
+                throw FormatError("Invalid MIDI message");
+            }
+        }
+    }
+    // The values as `fromJson` would find them in `toJson`'s output: what is written, and the reader's
+    // defaults for what is not.
+    CueData stored;
+    stored.kind = d.kind;
+    stored.audioId = d.audioId;
+    stored.audioDurationMs = d.audioId ? d.audioDurationMs : 0;
+    stored.durationMs = hasExtentKind(d.kind) || isClipKind(d.kind) ? d.durationMs : 0;
+    stored.offsetMs = isClipKind(d.kind) && d.offsetMs > 0 ? d.offsetMs : 0;
+    if (d.kind == EventKind::tempo) {
+        stored.tempo = d.tempo.value_or(120);
+    }
+    if (d.kind == EventKind::countIn) {
+        stored.count = d.count.value_or(CountIn::four);
+    }
+    if (d.kind == EventKind::metronome) {
+        stored.on = d.on.value_or(true);
+    }
+    if (!kindFieldsValid(stored) || d.timeMs < 0 || !within(d.channel, 1, 16) || !within(d.number, 0, 127) ||
+        !within(d.value, 0, 127)) {
+        throw FormatError("Invalid cue");
+    }
 }
 
 Json Song::toJson() const {

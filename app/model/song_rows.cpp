@@ -1,5 +1,7 @@
 #include "song_rows.h"
 
+#include "cue_form.h"
+
 #include "errors.h"
 #include "text.h"
 
@@ -85,8 +87,63 @@ std::string_view CompactJsonWriter::write(const Json& value) {
     return std::string_view(m_buffer.data(), m_size);
 }
 
+// Writes a cue's stored form as text, key by key, without building its JSON value.
+struct CompactJsonWriter::CueOut {
+    CompactJsonWriter& writer;
+    bool first = true;
+
+    void key(const char* name) {
+        writer.appendText(first ? "{\"" : ",\"");
+        first = false;
+        writer.appendText(name);
+        writer.appendText("\":");
+    }
+    void number(std::int64_t value) {
+        // Twenty digits and a sign hold any 64-bit number.
+        char* out = writer.room(21);
+        writer.m_size += static_cast<std::size_t>(std::to_chars(out, out + 21, value).ptr - out);
+    }
+    void text(const char* name, std::string_view value) {
+        key(name);
+        writer.appendString(value);
+    }
+    void integer(const char* name, std::int64_t value) {
+        key(name);
+        number(value);
+    }
+    void flag(const char* name, bool value) {
+        key(name);
+        writer.appendText(value ? "true" : "false");
+    }
+    void messages(const char* name, const std::vector<MidiMessage>& messages) {
+        key(name);
+        writer.appendText("[");
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            const MidiMessage& message = messages[i];
+            writer.appendText(i == 0 ? "{\"kind\":\"" : ",{\"kind\":\"");
+            writer.appendText(kindName(message.kind));
+            writer.appendText("\",\"channel\":");
+            number(message.channel);
+            writer.appendText(",\"number\":");
+            number(message.number);
+            writer.appendText(",\"value\":");
+            number(message.value);
+            writer.appendText("}");
+        }
+        writer.appendText("]");
+    }
+};
+
+std::string_view CompactJsonWriter::write(const Cue& cue) {
+    m_size = 0;
+    CueOut out{*this};
+    emitCueForm(cue, out);
+    appendText("}");
+    return std::string_view(m_buffer.data(), m_size);
+}
+
 // dump's escapes exactly: the quote, the backslash and the control characters, nothing else.
-void CompactJsonWriter::appendString(const std::string& text) {
+void CompactJsonWriter::appendString(std::string_view text) {
     unsigned char highBits = 0;
     bool escapes = false;
     for (const char byte : text) {
@@ -95,7 +152,7 @@ void CompactJsonWriter::appendString(const std::string& text) {
         escapes = escapes || c < 0x20 || c == '"' || c == '\\';
     }
     if ((highBits & 0x80) != 0 && !text::isValidUtf8(text)) {
-        appendText(Json(text).dump());
+        appendText(Json(std::string(text)).dump());
         return;
     }
     if (!escapes) {

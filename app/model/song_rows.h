@@ -46,10 +46,14 @@ class CompactJsonWriter {
 public:
     // The text of the value, valid until the next call.
     std::string_view write(const Json& value);
+    // The text of the cue's JSON form (what `cue.toJson()` dumps to), valid until the next call.
+    std::string_view write(const Cue& cue);
 
 private:
+    struct CueOut;
+
     void append(const Json& value);
-    void appendString(const std::string& text);
+    void appendString(std::string_view text);
     void appendText(std::string_view text) {
         std::memcpy(room(text.size()), text.data(), text.size());
         m_size += text.size();

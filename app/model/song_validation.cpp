@@ -7,11 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <system_error>
-#include <thread>
 
 namespace vensara {
 namespace {
@@ -68,59 +65,20 @@ std::string checkedCueText(const Cue& cue, const std::set<std::string_view>& lan
          saturatingAdd(cue.timeMs(), cue.audioDurationMs()) > kMaxTimelineMs)) {
         throw FormatError("Invalid backing track.");
     }
-    const Json form = cue.toJson();
-    Cue::fromJson(form);
-    return std::string(writer.write(form));
+    cue.checkStoredForm();
+    return std::string(writer.write(cue));
 }
 
-// Fewer cues than this are not worth a thread of their own.
-constexpr std::size_t kCuesPerPart = 512;
-
-// A save follows every edit on the UI thread and checks and encodes every cue, so a long song's cues are
-// split into consecutive parts checked side by side. Each part stops at its own first failure; the earliest
-// part that failed holds the first failing cue of the song, and its failure is the one reported.
 std::vector<std::string> checkCues(const Song& song) {
     std::set<std::string_view> laneIds;
     for (const TimelineLane& lane : song.lanes) {
         laneIds.insert(lane.id);
     }
-    std::vector<const Cue*> cues;
-    cues.reserve(song.cues.size());
+    CompactJsonWriter writer;
+    std::vector<std::string> texts;
+    texts.reserve(song.cues.size());
     for (const Cue& cue : song.cues) {
-        cues.push_back(&cue);
-    }
-    const std::size_t count = cues.size();
-    const std::size_t threads = std::max(1U, std::thread::hardware_concurrency());
-    const std::size_t parts = std::clamp<std::size_t>(count / kCuesPerPart, 1, threads);
-    std::vector<std::string> texts(count);
-    std::vector<std::exception_ptr> failures(parts);
-    const auto checkPart = [&](std::size_t part) {
-        try {
-            CompactJsonWriter writer;
-            for (std::size_t i = count * part / parts; i < count * (part + 1) / parts; ++i) {
-                texts[i] = checkedCueText(*cues[i], laneIds, writer);
-            }
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(parts - 1);
-        for (std::size_t part = 1; part < parts; ++part) {
-            try {
-                helpers.emplace_back(checkPart, part);
-            } catch (const std::system_error&) {
-                // No thread to spare: this thread checks the part itself.
-                checkPart(part);
-            }
-        }
-        checkPart(0);
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+        texts.push_back(checkedCueText(cue, laneIds, writer));
     }
     return texts;
 }

@@ -396,3 +396,76 @@ TEST(SongJson, RefusesMissingOrMistypedValues) {
 
 } // namespace
 } // namespace vensara
+
+namespace vensara {
+namespace {
+
+// Saving checks cues without building their JSON form; it must refuse exactly what reading the form back
+// would.
+TEST(CueJson, StoredFormCheckAgreesWithReadingTheFormBack) {
+    const auto clip = [](EventKind kind) {
+        CueData d;
+        d.id = "c";
+        d.kind = kind;
+        d.audioId = "a_1";
+        d.audioDurationMs = 5000;
+        return d;
+    };
+    std::vector<std::pair<const char*, CueData>> cases;
+    const auto add = [&](const char* what, CueData d, auto&& change) {
+        change(d);
+        cases.emplace_back(what, std::move(d));
+    };
+    const auto same = [](CueData&) {};
+    for (int i = 0; i < kEventKindCount; ++i) {
+        CueData d = clip(static_cast<EventKind>(i));
+        d.durationMs = 500;
+        cases.emplace_back(kindName(d.kind).data(), d);
+    }
+    add("negative time", clip(EventKind::audio), [](CueData& d) { d.timeMs = -1; });
+    add("channel 17", clip(EventKind::lyric), [](CueData& d) { d.channel = 17, d.durationMs = 5; });
+    add("value 128", clip(EventKind::noteOn), [](CueData& d) { d.value = 128; });
+    add("bad message", clip(EventKind::noteOn), [](CueData& d) {
+        d.messages = {MidiMessage{EventKind::tempo, 1, 1, 1}};
+    });
+    add("message channel 0", clip(EventKind::controlChange), [](CueData& d) {
+        d.messages = {MidiMessage{EventKind::controlChange, 0, 1, 1}};
+    });
+    add("messages on a marker", clip(EventKind::note), [](CueData& d) {
+        d.messages = {MidiMessage{EventKind::tempo, 1, 1, 1}};
+    });
+    add("no audio id", clip(EventKind::audio), [](CueData& d) { d.audioId.reset(); });
+    add("audio id with a slash", clip(EventKind::backing), [](CueData& d) { d.audioId = "../x"; });
+    add("audio too long", clip(EventKind::audio), [](CueData& d) { d.audioDurationMs = 31001; });
+    add("backing of an hour", clip(EventKind::backing), [](CueData& d) { d.audioDurationMs = 3600000; });
+    add("negative offset", clip(EventKind::audio), [](CueData& d) { d.offsetMs = -5; });
+    add("offset at the end", clip(EventKind::audio), [](CueData& d) { d.offsetMs = 5000; });
+    add("heard part too long", clip(EventKind::backing), [](CueData& d) { d.durationMs = 5001; });
+    add("empty lyric", clip(EventKind::lyric), same);
+    add("section of over an hour", clip(EventKind::section), [](CueData& d) { d.durationMs = 3600001; });
+    add("tempo none", clip(EventKind::tempo), same);
+    add("tempo 19", clip(EventKind::tempo), [](CueData& d) { d.tempo = 19; });
+    add("tempo on a marker", clip(EventKind::note), [](CueData& d) { d.tempo = 1; });
+    add("count-in without style", clip(EventKind::countIn), same);
+    add("metronome without on", clip(EventKind::metronome), same);
+
+    for (const auto& [what, data] : cases) {
+        const Cue cue(data);
+        std::string expected = "accepted";
+        try {
+            Cue::fromJson(cue.toJson());
+        } catch (const VensaraError& error) {
+            expected = error.textForm();
+        }
+        std::string actual = "accepted";
+        try {
+            cue.checkStoredForm();
+        } catch (const VensaraError& error) {
+            actual = error.textForm();
+        }
+        EXPECT_EQ(actual, expected) << what;
+    }
+}
+
+} // namespace
+} // namespace vensara

@@ -1,5 +1,7 @@
 #include "song_rows.h"
 
+#include "sequence.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -74,6 +76,41 @@ TEST(CompactJsonWriter, TextThatIsNotUtf8FailsAsDumpFails) {
             }
         }
     }
+}
+
+TEST(CompactJsonWriter, WritesEachCueAsItsJsonFormDumps) {
+    std::vector<Cue> cues;
+    for (int i = 0; i < kEventKindCount; ++i) {
+        CueData d;
+        d.id = "cue_" + std::to_string(i);
+        d.name = "Caf\u00e9 \"line\"\n\t\x01";
+        d.kind = static_cast<EventKind>(i);
+        d.timeMs = std::numeric_limits<std::int64_t>::max() - i;
+        d.channel = -3;
+        d.durationMs = 250;
+        d.offsetMs = i % 2 == 0 ? 0 : 40;
+        d.note = "a note \\ with a backslash";
+        d.laneId = i % 3 == 0 ? "audio-7" : "backing-2";
+        if (i % 2 == 1) {
+            d.audioId = "a-b_c";
+            d.audioDurationMs = 9000;
+        }
+        if (i % 4 == 1) {
+            d.messages = {MidiMessage{EventKind::controlChange, 3, 7, 127},
+                          MidiMessage{EventKind::tempo, 1, 2, 3}};
+        }
+        d.tempo = i % 2 == 0 ? std::optional<int>(-7) : std::nullopt;
+        d.on = i % 4 == 0 ? std::optional<bool>(false) : std::nullopt;
+        d.count = i % 4 == 2 ? std::optional<CountIn>(CountIn::twoThenFour) : std::nullopt;
+        cues.push_back(Cue(std::move(d)));
+    }
+    CompactJsonWriter writer;
+    for (const Cue& cue : cues) {
+        EXPECT_EQ(writer.write(cue), cue.toJson().dump()) << kindName(cue.kind());
+    }
+    CueData broken;
+    broken.name = "\xff";
+    EXPECT_THROW(writer.write(Cue(broken)), Json::type_error);
 }
 
 } // namespace

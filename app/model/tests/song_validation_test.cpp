@@ -10,7 +10,7 @@
 namespace vensara {
 namespace {
 
-// A song with enough cues that its checks are split into parts.
+// A song with many cues, a few of them with texts that need escaping.
 Song longSong(int count) {
     std::vector<Cue> cues;
     for (int i = 0; i < count; ++i) {
