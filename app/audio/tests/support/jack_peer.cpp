@@ -100,9 +100,9 @@ std::unique_ptr<JackPeer> JackPeer::start(std::string& failure) {
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     const std::string rate = std::to_string(kRate);
     const std::string period = std::to_string(kPeriod);
-    // Synchronous mode: each cycle waits for every client, so a late cycle delays MIDI instead of dropping
-    // it.
-    peer->m_server = spawn({"jackd", "--sync", "-n", name, "-d", "dummy", "-r", rate, "-p", period},
+    // Real-time scheduling, and synchronous mode: each cycle waits for every client, so a late cycle delays
+    // MIDI instead of dropping it.
+    peer->m_server = spawn({"jackd", "-R", "--sync", "-n", name, "-d", "dummy", "-r", rate, "-p", period},
                            peer->m_folder / "jackd.log", failure);
     if (peer->m_server < 0) {
         return nullptr;
