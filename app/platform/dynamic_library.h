@@ -23,6 +23,8 @@ public:
 
 private:
     DynamicLibrary(void* handle, std::filesystem::path file);
+    // Hands the handle back to the system loader (one implementation per system).
+    static void release(void* handle);
 
     void* m_handle = nullptr;
     std::filesystem::path m_file;

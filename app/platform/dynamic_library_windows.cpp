@@ -16,29 +16,8 @@ std::string shown(const std::filesystem::path& file) {
 
 } // namespace
 
-DynamicLibrary::DynamicLibrary(void* handle, std::filesystem::path file)
-    : m_handle(handle)
-    , m_file(std::move(file)) {}
-
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
-    : m_handle(std::exchange(other.m_handle, nullptr))
-    , m_file(std::move(other.m_file)) {}
-
-DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
-    if (this != &other) {
-        if (m_handle) {
-            FreeLibrary(static_cast<HMODULE>(m_handle));
-        }
-        m_handle = std::exchange(other.m_handle, nullptr);
-        m_file = std::move(other.m_file);
-    }
-    return *this;
-}
-
-DynamicLibrary::~DynamicLibrary() {
-    if (m_handle) {
-        FreeLibrary(static_cast<HMODULE>(m_handle));
-    }
+void DynamicLibrary::release(void* handle) {
+    FreeLibrary(static_cast<HMODULE>(handle));
 }
 
 DynamicLibrary DynamicLibrary::load(const std::filesystem::path& file) {
