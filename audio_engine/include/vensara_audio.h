@@ -128,7 +128,8 @@ VN_API int32_t vn_start(double position);
 VN_API void vn_stop(void);
 
 /* Answers the transport position in seconds: while running, the start position plus the time output slot
- * 0 has played since the start; otherwise the position given to the last vn_start (0.0 before any). */
+ * 0 has played since the start, less the time still to go while its clock has not reached the start (the
+ * lead); otherwise the position given to the last vn_start (0.0 before any). */
 VN_API double vn_position(void);
 
 /* Answers 1 while the transport runs, else 0. */

@@ -2,6 +2,7 @@
 
 #include "engine_state.h"
 #include "platform_files.h"
+#include "sample_range.h"
 #include "texts.h"
 #include "transport.h"
 
@@ -22,39 +23,73 @@ constexpr ma_uint64 kSmallestCapacityFrames = kSampleRate;
 // Nothing longer than the longest timeline can be placed; a file that decodes to more is refused.
 constexpr ma_uint64 kLongestClipFrames = 3600ull * kSampleRate;
 constexpr ma_uint64 kProbeFrames = 1024;
+// Reads of 256 KB: small enough to be summarised while still in the cache, large enough that the system
+// calls of a file that needs no decoding cost little beside the copy.
+constexpr ma_uint64 kReadFrames = 32768;
 
-bool grow(float*& samples, ma_uint64& capacity) {
-    ma_uint64 larger = std::min(capacity * 2, kLongestClipFrames);
-    auto* bigger = static_cast<float*>(std::realloc(samples, larger * 2 * sizeof(float)));
-    if (bigger == nullptr) {
-        return false;
-    }
-    samples = bigger;
-    capacity = larger;
-    return true;
+ma_uint64 wholeBlocks(ma_uint64 frames) {
+    return frames / kPeakBlockFrames;
 }
 
+// A clip being decoded: its samples and their block summary, which grow together.
+struct Decoding {
+    float* samples = nullptr;
+    float* blockRanges = nullptr;
+    ma_uint64 capacity = 0;
+    ma_uint64 frames = 0;
+
+    // Room for `size` frames in both buffers; false when memory runs out (what was decoded stays).
+    bool resize(ma_uint64 size) {
+        auto* resized = static_cast<float*>(std::realloc(samples, size * 2 * sizeof(float)));
+        if (resized == nullptr) {
+            return false;
+        }
+        samples = resized;
+        auto* ranges = static_cast<float*>(
+            std::realloc(blockRanges, std::max<ma_uint64>(wholeBlocks(size), 1) * 2 * sizeof(float)));
+        if (ranges == nullptr) {
+            return false;
+        }
+        blockRanges = ranges;
+        capacity = size;
+        return true;
+    }
+
+    // Takes `count` frames that were just written after the first `frames` into account.
+    void append(ma_uint64 count) {
+        ma_uint64 firstBlock = wholeBlocks(frames);
+        frames += count;
+        summariseBlocks(samples + firstBlock * kPeakBlockFrames * 2, wholeBlocks(frames) - firstBlock,
+                        kPeakBlockFrames * 2, blockRanges + 2 * firstBlock);
+    }
+
+    void release() {
+        std::free(samples);
+        std::free(blockRanges);
+        *this = Decoding{};
+    }
+};
+
 // Decodes everything the decoder delivers. The length a file claims is only a hint for the first
-// allocation, capped, so that a crafted header cannot ask for gigabytes; the buffer then grows as frames
-// arrive and is shrunk to fit at the end. -1 on running out of memory, an empty or an over-long clip.
-int32_t decodeWhole(ma_decoder& decoder, float*& samples, ma_uint64& frames) {
+// allocation, capped, so that a crafted header cannot ask for gigabytes; the buffers then grow as frames
+// arrive and are shrunk to fit at the end. False on running out of memory, an empty or an over-long clip.
+bool decodeWhole(ma_decoder& decoder, Decoding& clip) {
     ma_uint64 claimed = 0;
     if (ma_decoder_get_length_in_pcm_frames(&decoder, &claimed) != MA_SUCCESS) {
         claimed = 0;
     }
-    ma_uint64 capacity = claimed > 0 ? std::clamp(claimed, kSmallestCapacityFrames, kLargestClaimFrames)
-                                     : kDefaultCapacityFrames;
-    samples = static_cast<float*>(std::malloc(capacity * 2 * sizeof(float)));
-    if (samples == nullptr) {
-        return -1;
+    if (!clip.resize(claimed > 0 ? std::clamp(claimed, kSmallestCapacityFrames, kLargestClaimFrames)
+                                 : kDefaultCapacityFrames)) {
+        clip.release();
+        return false;
     }
-    frames = 0;
     for (;;) {
         ma_uint64 read = 0;
-        if (frames < capacity) {
+        if (clip.frames < clip.capacity) {
             ma_result result =
-                ma_decoder_read_pcm_frames(&decoder, samples + frames * 2, capacity - frames, &read);
-            frames += read;
+                ma_decoder_read_pcm_frames(&decoder, clip.samples + clip.frames * 2,
+                                           std::min(clip.capacity - clip.frames, kReadFrames), &read);
+            clip.append(read);
             if (result != MA_SUCCESS || read == 0) {
                 break;
             }
@@ -66,28 +101,26 @@ int32_t decodeWhole(ma_decoder& decoder, float*& samples, ma_uint64& frames) {
         if (read == 0) {
             break;
         }
-        if (capacity == kLongestClipFrames || !grow(samples, capacity)) {
-            std::free(samples);
-            samples = nullptr;
-            return -1;
+        if (clip.capacity == kLongestClipFrames ||
+            !clip.resize(std::min(clip.capacity * 2, kLongestClipFrames))) {
+            clip.release();
+            return false;
         }
-        std::memcpy(samples + frames * 2, probe, read * 2 * sizeof(float));
-        frames += read;
+        std::memcpy(clip.samples + clip.frames * 2, probe, read * 2 * sizeof(float));
+        clip.append(read);
         if (result != MA_SUCCESS) {
             break;
         }
     }
-    if (frames == 0) {
-        std::free(samples);
-        samples = nullptr;
-        return -1;
+    if (clip.frames == 0) {
+        clip.release();
+        return false;
     }
-    if (frames < capacity) {
-        if (auto* fitted = static_cast<float*>(std::realloc(samples, frames * 2 * sizeof(float)))) {
-            samples = fitted;
-        }
+    if (clip.frames < clip.capacity) {
+        // Shrinking cannot fail in practice; if it does, the larger buffers serve as they are.
+        clip.resize(clip.frames);
     }
-    return 0;
+    return true;
 }
 
 int freeClipSlot() {
@@ -119,6 +152,7 @@ void freeAllClips() {
     for (ClipSlot& clip : engineState().clips) {
         if (clip.inUse) {
             std::free(clip.samples);
+            std::free(clip.blockRanges);
             clip = ClipSlot{};
         }
     }
@@ -150,11 +184,15 @@ VN_API int32_t vn_load(const char* clip, const char* path) {
     if (opened != MA_SUCCESS) {
         return opened;
     }
-    int32_t decoded = decodeWhole(decoder, loaded.samples, loaded.frames);
+    Decoding decoding;
+    bool decoded = decodeWhole(decoder, decoding);
     ma_decoder_uninit(&decoder);
-    if (decoded != 0) {
+    if (!decoded) {
         return -1;
     }
+    loaded.samples = decoding.samples;
+    loaded.frames = decoding.frames;
+    loaded.blockRanges = decoding.blockRanges;
     loaded.inUse = true;
     state.clips[slot] = loaded;
     return 0;
@@ -168,6 +206,7 @@ VN_API void vn_unload(const char* clip) {
     stopPlaybackOfClip(index);
     ClipSlot& slot = engineState().clips[index];
     std::free(slot.samples);
+    std::free(slot.blockRanges);
     slot = ClipSlot{};
 }
 
@@ -198,17 +237,25 @@ VN_API int32_t vn_peaks(const char* clip, float* out, int32_t count) {
             end = start + 1;
         }
         end = std::min(end, frames);
-        float low = 0.0f;
-        float high = 0.0f;
-        const float* sample = slot.samples + start * 2;
-        const float* last = slot.samples + end * 2;
-        // In this form the compiler turns the loop into packed minimum and maximum instructions.
-        for (; sample < last; ++sample) {
-            low = *sample < low ? *sample : low;
-            high = *sample > high ? *sample : high;
+        // Whole blocks from the summary, the frames before and after them from the clip itself.
+        SampleRange range{0.0f, 0.0f};
+        ma_uint64 firstBlock = (start + kPeakBlockFrames - 1) / kPeakBlockFrames;
+        ma_uint64 endBlock = end / kPeakBlockFrames;
+        if (firstBlock < endBlock) {
+            widenRange(range, slot.samples + start * 2, (firstBlock * kPeakBlockFrames - start) * 2);
+            for (ma_uint64 block = firstBlock; block < endBlock; ++block) {
+                float low = slot.blockRanges[2 * block];
+                float high = slot.blockRanges[2 * block + 1];
+                range.low = low < range.low ? low : range.low;
+                range.high = high > range.high ? high : range.high;
+            }
+            widenRange(range, slot.samples + endBlock * kPeakBlockFrames * 2,
+                       (end - endBlock * kPeakBlockFrames) * 2);
+        } else {
+            widenRange(range, slot.samples + start * 2, (end - start) * 2);
         }
-        out[2 * i] = low;
-        out[2 * i + 1] = high;
+        out[2 * i] = range.low;
+        out[2 * i + 1] = range.high;
     }
     return 0;
 }

@@ -66,10 +66,15 @@ struct LaneSlot {
     float gain;
 };
 
+// Waveform peaks are answered from a summary taken while the clip decodes: the smallest and largest sample
+// of every whole block of this many frames, so that no answer reads the clip's samples but at its ends.
+inline constexpr ma_uint64 kPeakBlockFrames = 64;
+
 struct ClipSlot {
     char name[kNameBytes];
     float* samples; // interleaved stereo at 48000 Hz
     ma_uint64 frames;
+    float* blockRanges; // (low, high) of each whole block of kPeakBlockFrames frames
     bool inUse;
 };
 

@@ -1,6 +1,8 @@
 #include "graph_nodes.h"
 
-#include <cmath>
+#include "sample_range.h"
+
+#include <cstring>
 
 namespace vensara::audio {
 
@@ -21,30 +23,35 @@ void processRouter(ma_node* node, const float** framesIn, ma_uint32* frameCountI
     ma_uint64 route = router->route.load(std::memory_order_relaxed);
     ma_uint32 first = static_cast<ma_uint32>(route >> 32);
     ma_uint32 width = static_cast<ma_uint32>(route & 0xFFFFFFFFu);
-    ma_uint32 channels = router->outChannels;
+    std::size_t channels = router->outChannels;
     const float* in = framesIn[0];
     float* out = framesOut[0];
-    for (ma_uint32 frame = 0; frame < frames; ++frame) {
-        float* outFrame = out + static_cast<std::size_t>(frame) * channels;
-        for (ma_uint32 c = 0; c < channels; ++c) {
-            outFrame[c] = 0.0f;
+    std::memset(out, 0, frames * channels * sizeof(float));
+    if (first >= channels) {
+        return;
+    }
+    // The route is decided once per block; each case is then one plain loop over the frames.
+    float* to = out + first;
+    if (width < 2) {
+        for (ma_uint32 frame = 0; frame < frames; ++frame) {
+            to[frame * channels] = (in[2 * frame] + in[2 * frame + 1]) * 0.5f;
         }
-        float left = in[2 * frame];
-        float right = in[2 * frame + 1];
-        if (width >= 2) {
-            if (first < channels) {
-                outFrame[first] = left;
-            }
-            if (first + 1 < channels) {
-                outFrame[first + 1] = right;
-            }
-        } else if (first < channels) {
-            outFrame[first] = (left + right) * 0.5f;
+    } else if (first + 1 < channels) {
+        for (ma_uint32 frame = 0; frame < frames; ++frame) {
+            to[frame * channels] = in[2 * frame];
+            to[frame * channels + 1] = in[2 * frame + 1];
+        }
+    } else {
+        for (ma_uint32 frame = 0; frame < frames; ++frame) {
+            to[frame * channels] = in[2 * frame];
         }
     }
 }
 
-void processMeter(ma_node* node, const float** framesIn, ma_uint32* frameCountIn, float** framesOut,
+// A pass-through node (see its vtable): miniaudio mixes its input straight into the buffer that goes on to
+// the endpoint and hands it over as both input and output, so the samples are already in place and the
+// meter only reads them. That saves a buffer and a copy per block on every output.
+void processMeter(ma_node* node, const float** framesIn, ma_uint32* frameCountIn, float**,
                   ma_uint32* frameCountOut) {
     auto* meter = reinterpret_cast<LevelMeterNode*>(node);
     ma_uint32 frames = *frameCountIn < *frameCountOut ? *frameCountIn : *frameCountOut;
@@ -52,21 +59,13 @@ void processMeter(ma_node* node, const float** framesIn, ma_uint32* frameCountIn
     *frameCountOut = frames;
 
     std::size_t samples = static_cast<std::size_t>(frames) * meter->channels;
-    const float* in = framesIn[0];
-    float* out = framesOut[0];
-    float peak = 0.0f;
-    for (std::size_t i = 0; i < samples; ++i) {
-        out[i] = in[i];
-        float magnitude = std::fabs(in[i]);
-        if (magnitude > peak) {
-            peak = magnitude;
-        }
-    }
-    raisePeak(meter->peak, peak);
+    SampleRange range{0.0f, 0.0f};
+    widenRange(range, framesIn[0], samples);
+    raisePeak(meter->peak, -range.low > range.high ? -range.low : range.high);
 }
 
 ma_node_vtable routerVtable = {processRouter, nullptr, 1, 1, 0};
-ma_node_vtable meterVtable = {processMeter, nullptr, 1, 1, 0};
+ma_node_vtable meterVtable = {processMeter, nullptr, 1, 1, MA_NODE_FLAG_PASSTHROUGH};
 
 } // namespace
 

@@ -1,5 +1,5 @@
 // The two custom graph nodes: the channel router in front of an output and the level meter before its
-// endpoint. Both run on the device thread with no allocation, lock or branch beyond their bounds tests.
+// endpoint. Both run on the device thread with no allocation or lock, and decide their case once per block.
 #pragma once
 
 #include "engine_state.h"

@@ -153,7 +153,9 @@ double transportPosition() {
         return state.transport.startPosition;
     }
     auto now = static_cast<std::int64_t>(ma_engine_get_time_in_pcm_frames(&main.soundEngine));
-    std::int64_t elapsed = now > main.startClock ? now - main.startClock : 0;
+    // Before the start frame (the start lead) the position lies just before the start position, so that a
+    // caller can tell how long the output still takes to reach it.
+    std::int64_t elapsed = now - main.startClock;
     return state.transport.startPosition +
            static_cast<double>(elapsed) / static_cast<double>(ma_engine_get_sample_rate(&main.soundEngine));
 }

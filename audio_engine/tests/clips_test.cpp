@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
@@ -154,6 +159,79 @@ TEST_F(Clips, PeaksCoverEveryFrameInEqualBuckets) {
     EXPECT_EQ(vn_peaks("up", nullptr, 4), -1);
     EXPECT_EQ(vn_peaks("up", up.data(), 0), -1);
     EXPECT_EQ(vn_peaks("none", up.data(), 4), -1);
+}
+
+TEST_F(Clips, PeaksMatchAPlainScanWhateverTheBucketBoundaries) {
+    // Whole summary blocks and the frames around them must give what one scan of every frame gives: a
+    // clip that ends inside a block, with its extremes on the frames either side of block boundaries.
+    const ma_uint64 frames = kPeakBlockFrames * 50 + 37;
+    std::vector<float> samples(2 * frames);
+    std::uint32_t seed = 12345;
+    for (float& sample : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) - 0.5f;
+    }
+    for (ma_uint64 frame : {kPeakBlockFrames - 1, kPeakBlockFrames, 7 * kPeakBlockFrames, frames - 1}) {
+        samples[2 * frame] = frame % 2 == 0 ? 0.9f : -0.9f;
+        samples[2 * frame + 1] = frame % 2 == 0 ? -0.8f : 0.8f;
+    }
+    writeFloatWav(m_folder.file("noise.wav"), samples, 2);
+    ASSERT_EQ(vn_load("noise", m_folder.file("noise.wav").c_str()), 0);
+    ASSERT_EQ(clip("noise").frames, frames);
+
+    for (ma_uint64 count : {ma_uint64{1}, ma_uint64{3}, ma_uint64{49}, ma_uint64{50}, ma_uint64{1000}, frames,
+                            2 * frames + 1}) {
+        std::vector<float> peaks(2 * count);
+        ASSERT_EQ(vn_peaks("noise", peaks.data(), static_cast<int32_t>(count)), 0);
+        std::vector<float> expected(2 * count);
+        for (ma_uint64 i = 0; i < count; ++i) {
+            ma_uint64 start = i * frames / count;
+            ma_uint64 end = std::min(std::max((i + 1) * frames / count, start + 1), frames);
+            float low = 0.0f;
+            float high = 0.0f;
+            for (ma_uint64 k = 2 * start; k < 2 * end; ++k) {
+                low = std::min(low, samples[k]);
+                high = std::max(high, samples[k]);
+            }
+            expected[2 * i] = low;
+            expected[2 * i + 1] = high;
+        }
+        EXPECT_EQ(peaks, expected) << count << " buckets";
+    }
+}
+
+TEST_F(Clips, PeaksIgnoreNaNAndGivePositiveZeroBounds) {
+    // Negative zeros throughout, NaN in every lane position of the summary blocks and around them, and
+    // two real samples in the second block.
+    const ma_uint64 frames = kPeakBlockFrames * 3 + 10;
+    std::vector<float> samples(2 * frames, -0.0f);
+    for (std::size_t i = 0; i < samples.size(); i += 3) {
+        samples[i] = std::nanf("");
+    }
+    samples[2 * (kPeakBlockFrames + 6)] = 0.5f;
+    samples[2 * (kPeakBlockFrames + 7) + 1] = -0.25f;
+    writeFloatWav(m_folder.file("odd.wav"), samples, 2);
+    ASSERT_EQ(vn_load("odd", m_folder.file("odd.wav").c_str()), 0);
+
+    for (ma_uint64 count : {ma_uint64{1}, ma_uint64{2}, ma_uint64{5}, frames}) {
+        std::vector<float> peaks(2 * count);
+        ASSERT_EQ(vn_peaks("odd", peaks.data(), static_cast<int32_t>(count)), 0);
+        for (ma_uint64 i = 0; i < count; ++i) {
+            ma_uint64 start = i * frames / count;
+            ma_uint64 end = std::min(std::max((i + 1) * frames / count, start + 1), frames);
+            float low = 0.0f;
+            float high = 0.0f;
+            for (ma_uint64 k = 2 * start; k < 2 * end; ++k) {
+                low = std::min(low, samples[k]);
+                high = std::max(high, samples[k]);
+            }
+            // Bit for bit, so that a -0 bound or a NaN shows.
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(peaks[2 * i]), std::bit_cast<std::uint32_t>(low))
+                << count << " buckets, bucket " << i;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(peaks[2 * i + 1]), std::bit_cast<std::uint32_t>(high))
+                << count << " buckets, bucket " << i;
+        }
+    }
 }
 
 TEST_F(Clips, RestartKeepsClipsAndShutdownFreesThem) {

@@ -104,7 +104,7 @@ TEST_F(Transport, RefusesOrClampsTimesThatAreNoPlacement) {
     double nan = std::numeric_limits<double>::quiet_NaN();
     double inf = std::numeric_limits<double>::infinity();
     ASSERT_EQ(vn_start(nan), 0);
-    EXPECT_EQ(vn_position(), 0.0);
+    EXPECT_EQ(vn_position(), -static_cast<double>(startClock()) / kRate) << "0, less the lead still to go";
     EXPECT_EQ(vn_schedule("ten", "audio-1", nan, 0.0, 0.0, 0.0), -1);
     EXPECT_EQ(vn_schedule("ten", "audio-1", 0.0, 0.0, nan, 0.0), -1);
     EXPECT_EQ(vn_schedule("ten", "audio-1", 0.0, 0.0, 0.0, nan), -1);
@@ -160,9 +160,26 @@ TEST_F(Transport, PositionFollowsTheMainOutputClock) {
     EXPECT_EQ(vn_running(), 0);
     ASSERT_EQ(vn_start(12.5), 0);
     EXPECT_EQ(vn_running(), 1);
-    EXPECT_EQ(vn_position(), 12.5) << "still in the lead before the start frame";
-    renderOutput(0, static_cast<ma_uint64>(startClock()) + 24'000);
-    EXPECT_DOUBLE_EQ(vn_position(), 13.0);
+    // Through the lead before the start frame the position counts up to the start position, then on.
+    const std::int64_t lead = startClock(); // the clock stood at 0 when the transport started
+    const auto block =
+        static_cast<std::int64_t>(engineState().outputs[0].soundEngine.nodeGraph.processingSizeInFrames);
+    ASSERT_GT(lead, block);
+    const struct {
+        std::int64_t renderedTo;
+        double position;
+    } steps[] = {
+        {0, 12.5 - static_cast<double>(lead) / kRate},
+        {block, 12.5 - static_cast<double>(lead - block) / kRate},
+        {lead, 12.5},
+        {lead + 24'000, 13.0},
+    };
+    std::int64_t rendered = 0;
+    for (const auto& step : steps) {
+        renderOutput(0, static_cast<ma_uint64>(step.renderedTo - rendered));
+        rendered = step.renderedTo;
+        EXPECT_DOUBLE_EQ(vn_position(), step.position) << "rendered to frame " << rendered;
+    }
     vn_stop();
     EXPECT_EQ(vn_running(), 0);
     EXPECT_EQ(vn_position(), 12.5);

@@ -413,10 +413,19 @@ void writeFlac(const std::string& path, const std::vector<std::int16_t>& samples
         frame.put(1, 4); // left, right
         frame.put(4, 3); // 16 bits
         frame.put(0, 1);
-        if (number >= 128) {
-            throw std::logic_error("the test FLAC writer numbers at most 128 frames");
+        // The frame number in UTF-8's coding, which three bytes take up to 65535.
+        if (number < 0x80) {
+            frame.put(number, 8);
+        } else if (number < 0x800) {
+            frame.put(0xC0 | (number >> 6), 8);
+            frame.put(0x80 | (number & 0x3F), 8);
+        } else if (number < 0x10000) {
+            frame.put(0xE0 | (number >> 12), 8);
+            frame.put(0x80 | ((number >> 6) & 0x3F), 8);
+            frame.put(0x80 | (number & 0x3F), 8);
+        } else {
+            throw std::logic_error("the test FLAC writer numbers at most 65536 frames");
         }
-        frame.put(number, 8);
         frame.put(size - 1, 16);
         frame.put(crc8(frame.bytes().data(), frame.bytes().size()), 8);
         for (int channel = 0; channel < 2; ++channel) {
