@@ -5,9 +5,12 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <new>
 #include <optional>
+#include <semaphore>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -88,6 +91,32 @@ bool jackServerRuns() {
     return true;
 }
 
+// Waits, for two seconds at most, until the JACK server has run two process cycles from now on, so that a
+// process callback running now has returned: the server starts a cycle's clients only once all of the cycle
+// before have finished, or have overrun their time-out. Returns at once when no server answers.
+void awaitJackCycles() {
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open(platform::kProductName.data(), JackNoStartServer, &status);
+    if (!probe) {
+        return;
+    }
+    struct Cycles {
+        std::atomic<unsigned> count{0};
+        std::binary_semaphore second{0};
+    } cycles;
+    const JackProcessCallback countCycle = [](jack_nframes_t, void* counter) {
+        Cycles& counted = *static_cast<Cycles*>(counter);
+        if (counted.count.fetch_add(1, std::memory_order_relaxed) == 1) {
+            counted.second.release();
+        }
+        return 0;
+    };
+    if (jack_set_process_callback(probe, countCycle, &cycles) == 0 && jack_activate(probe) == 0) {
+        cycles.second.try_acquire_for(std::chrono::seconds(2));
+    }
+    jack_client_close(probe);
+}
+
 // The clients of one back end that list its ports.
 struct Backend {
     RtMidi::Api api;
@@ -115,10 +144,25 @@ struct Backend {
 
 // The ports of the ALSA sequencer, then those of a running JACK server, form one list, counted afresh on
 // every call as Windows does. Each open port gets a client of its own, so that listing never disturbs it.
+//
+// RtMidi frees a JACK output's buffer before the output leaves the server, so a process cycle running in
+// between reads freed memory. Once its port is closed the output's callback no longer reaches that buffer,
+// but a callback already running still may; so a closed JACK output is kept for the next port, and destroyed
+// only after the server has run on or when it has gone.
 class RtMidiSystem final : public MidiSystem {
 public:
     RtMidiSystem()
         : m_alsa(Backend::reach(RtMidi::LINUX_ALSA)) {}
+    RtMidiSystem(const RtMidiSystem&) = delete;
+    RtMidiSystem& operator=(const RtMidiSystem&) = delete;
+
+    ~RtMidiSystem() override {
+        for (auto& [handle, client] : m_open) {
+            release(std::move(client));
+        }
+        m_open.clear();
+        dropClosedJackOutputs();
+    }
 
     unsigned outputCount() override {
         followJack();
@@ -139,9 +183,10 @@ public:
             return {kMidiBadDeviceId, 0};
         }
         try {
-            auto client = std::make_unique<Client<RtMidiOut>>(found->first->api());
+            std::unique_ptr<Client<RtMidiOut>> client = outputClient(found->first->api());
             client->port().openPort(found->second, "MIDI out");
             if (const auto failure = client->failure()) {
+                release(std::move(client));
                 return {resultFor(*failure), 0};
             }
             const MidiOutHandle handle = m_nextHandle++;
@@ -181,7 +226,13 @@ public:
     }
 
     MidiResult close(MidiOutHandle handle) override {
-        return m_open.erase(handle) ? kMidiOk : kMidiInvalidHandle;
+        const auto found = m_open.find(handle);
+        if (found == m_open.end()) {
+            return kMidiInvalidHandle;
+        }
+        release(std::move(found->second));
+        m_open.erase(found);
+        return kMidiOk;
     }
 
 private:
@@ -191,6 +242,30 @@ private:
             m_jack = Backend::reach(RtMidi::UNIX_JACK);
         } else if (!runs) {
             m_jack.reset();
+            dropClosedJackOutputs();
+        }
+    }
+
+    std::unique_ptr<Client<RtMidiOut>> outputClient(RtMidi::Api api) {
+        if (api == RtMidi::UNIX_JACK && !m_closedJack.empty()) {
+            std::unique_ptr<Client<RtMidiOut>> client = std::move(m_closedJack.back());
+            m_closedJack.pop_back();
+            return client;
+        }
+        return std::make_unique<Client<RtMidiOut>>(api);
+    }
+
+    void release(std::unique_ptr<Client<RtMidiOut>> client) {
+        client->port().closePort();
+        if (client->api() == RtMidi::UNIX_JACK) {
+            m_closedJack.push_back(std::move(client));
+        }
+    }
+
+    void dropClosedJackOutputs() {
+        if (!m_closedJack.empty()) {
+            awaitJackCycles();
+            m_closedJack.clear();
         }
     }
 
@@ -238,6 +313,7 @@ private:
     std::optional<Backend> m_alsa;
     std::optional<Backend> m_jack;
     std::map<MidiOutHandle, std::unique_ptr<Client<RtMidiOut>>> m_open;
+    std::vector<std::unique_ptr<Client<RtMidiOut>>> m_closedJack;
     MidiOutHandle m_nextHandle = 1;
 };
 
