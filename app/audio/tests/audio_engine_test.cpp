@@ -1,0 +1,426 @@
+// The controller's start and its action requests, over the stub engine.
+#include "stub_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vensara {
+namespace {
+
+using test_support::hook;
+using test_support::StubController;
+using test_support::StubEngine;
+using Calls = std::vector<std::string>;
+
+const std::string kNotReady = "Bad state: The audio engine is not ready yet.";
+
+class AudioEngineStart : public StubController {};
+
+TEST_F(AudioEngineStart, BecomesReadyOnceListingDevicesBeforeTellingItsOwner) {
+    std::vector<std::string> seen;
+    engine->setOnReady(hook([&] { seen = stub.calls(); }));
+    QObject::connect(engine.get(), &AudioEngine::changed, [&] { seen.push_back("changed"); });
+    run(engine->initialize());
+    run(engine->initialize());
+
+    EXPECT_TRUE(engine->ready());
+    EXPECT_TRUE(engine->routingAvailable());
+    EXPECT_TRUE(loop->repeating());
+    EXPECT_EQ(loop->period(), std::chrono::milliseconds(2000));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "vn_init");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "vn_refresh_devices"), 2) << "outputs, then inputs";
+    EXPECT_EQ(seen.back(), "changed") << "the refresh's own notifications come first, the start's last";
+    EXPECT_EQ(stub.callsOf({"vn_init"}).size(), 1u);
+    EXPECT_FALSE(engine->lastError());
+}
+
+TEST_F(AudioEngineStart, FailedStartIsReportedOnceAndLeavesItNotReady) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"missing library",
+         [this] { open = [] { return NativeAudio::open("/nonexistent-vensara-folder"); }; },
+         "Could not start audio: Bad state: The audio engine could not be started."},
+        {"init refused", [this] { stub.answer("vn_init", -1); },
+         "Could not start audio: Bad state: The audio engine could not be started."},
+        {"init missing",
+         [this] {
+             open = [this] {
+                 return std::make_shared<NativeAudio>([this](const char* name) {
+                     return std::string(name) == "vn_init" ? nullptr : stub.symbol(name);
+                 });
+             };
+         },
+         "Could not start audio: Invalid argument(s): The audio engine library has no function vn_init."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        stub.reset();
+        errors.clear();
+        c.arrange();
+        SetUp();
+        run(engine->initialize());
+        run(engine->initialize());
+        EXPECT_FALSE(engine->ready());
+        EXPECT_EQ(engine->native(), nullptr);
+        EXPECT_EQ(engine->lastError(), c.report);
+        EXPECT_EQ(errors, std::vector<std::string>{c.report});
+        EXPECT_EQ(failureOf({{"action", "stop"}}), kNotReady);
+        EXPECT_LE(stub.callsOf({"vn_init"}).size(), 1u) << "no second attempt";
+        open = [] { return NativeAudio::open(StubEngine::folder()); };
+    }
+}
+
+class AudioEngineRequests : public StubController {
+protected:
+    void SetUp() override {
+        StubController::SetUp();
+        start();
+    }
+};
+
+TEST_F(AudioEngineRequests, EachActionMakesItsNativeCallsAndAnswers) {
+    const std::string a = storeAudio("a");
+    struct Case {
+        QVariantMap request;
+        Calls calls;
+        QVariant answer;
+    };
+    const Case cases[] = {
+        {{{"action", "stop"}}, {"vn_stop"}, true},
+        {{{"action", "stopPreview"}}, {"vn_preview_stop"}, true},
+        {{{"action", "recordCancel"}}, {"vn_record_cancel"}, true},
+        {{{"action", "reset"}}, {}, true},
+        {{{"time", 3}}, {}, true},
+        {{{"action", "seek"}, {"time", 3}}, {}, true},
+        {{{"action", "preview"}, {"id", "a"}}, {"vn_load 'a' '" + a + "'", "vn_preview 'a'"}, true},
+        {{{"action", "preview"}, {"id", "a"}}, {"vn_preview 'a'"}, true},
+        {{{"action", "probe"}, {"id", "a"}}, {"vn_load 'a' '" + a + "'", "vn_duration_ms 'a'"}, 1000},
+        {{{"action", "recordStart"}, {"input", "default"}}, {"vn_record_start ''"}, true},
+        {{{"action", "recordStart"}, {"input", "mic"}}, {"vn_record_start 'mic'"}, true},
+        {{{"action", "settings"},
+          {"bpm", 90},
+          {"beatsPerBar", 3},
+          {"beatUnit", 8},
+          {"enabled", true},
+          {"duration", 30},
+          {"beatOrigin", 1.5},
+          {"beatIndex", 2.9},
+          {"cymbal", true}},
+         {"vn_beat_origin 1.5 2", "vn_click_voice 1", "vn_settings 90 1 3 8 0.6"},
+         true},
+        {{{"action", "settings"},
+          {"bpm", 100.5},
+          {"beatsPerBar", 4},
+          {"beatUnit", 4},
+          {"enabled", "true"},
+          {"duration", 30}},
+         {"vn_beat_origin 0 0", "vn_click_voice 0", "vn_settings 100.5 0 4 4 0.6"},
+         true},
+        {{{"action", "mix"},
+          {"lanes", QVariantMap{{"audio-1", 0.5}, {"backing", 1}, {"events", 0.2}}},
+          {"metronomeVolume", 0.25}},
+         {"vn_lane_gain 'audio-1' 0.5", "vn_lane_gain 'backing' 1", "vn_beat_origin 0 0", "vn_click_voice 0",
+          "vn_settings 100.5 0 4 4 0.25"},
+         true},
+        {{{"action", "start"}, {"time", 2}},
+         {"vn_beat_origin 0 0", "vn_click_voice 0", "vn_settings 100.5 0 4 4 0.25", "vn_start 2",
+          "vn_lane_gain 'audio-1' 0.5", "vn_lane_gain 'backing' 1"},
+         true},
+        {{{"action", "seek"}, {"time", 4}},
+         {"vn_start 4", "vn_lane_gain 'audio-1' 0.5", "vn_lane_gain 'backing' 1"},
+         true},
+        {{{"action", "stop"}}, {"vn_stop"}, true},
+        {{{"action", "route"}, {"lane", "audio-2"}, {"route", "dev|1|1"}},
+         {"vn_lane_route 'audio-2' 'dev' 1 1"},
+         true},
+        {{{"action", "route"}, {"lane", "events"}, {"route", "dev|1|1"}}, {}, true},
+        {{{"action", "route"}, {"lane", "metronome"}}, {"vn_metronome_route '' 0 2"}, true},
+        {{{"action", "output"}, {"id", "default"}},
+         {"vn_lane_route 'audio-1' '' 0 2", "vn_lane_route 'backing' '' 0 2", "vn_metronome_route '' 0 2"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QVariant(c.request).toString().toStdString() + " " +
+                     c.request.value("action").toString().toStdString());
+        stub.clearCalls();
+        EXPECT_EQ(send(c.request), c.answer);
+        EXPECT_EQ(stub.calls(), c.calls);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(AudioEngineRequests, FailuresCarryTheirOwnTexts) {
+    storeAudio("bad");
+    stub.answer("vn_load", "bad", -3);
+    stub.answer("vn_record_start", -1);
+    struct Case {
+        QVariantMap request;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {{{"action", "probe"}, {"id", "missing"}}, "Bad state: Could not read the selected audio file."},
+        {{{"action", "probe"}, {"id", "bad"}}, "Bad state: Could not read the selected audio file."},
+        {{{"action", "probe"}, {"id", "../x"}}, "FormatException: Invalid audio identifier"},
+        {{{"action", "recordStart"}, {"input", "default"}}, "Bad state: Could not open the selected input."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failureOf(c.request), c.failure) << c.request.value("action").toString().toStdString();
+    }
+}
+
+TEST_F(AudioEngineRequests, WrongTypedKeyFailsThereAndWhatCameBeforeStaysStored) {
+    struct Case {
+        QVariantMap request;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {{{"action", "settings"}, {"bpm", 90}, {"beatsPerBar", 3}, {"beatUnit", "8"}},
+         "Invalid argument(s): \"beatUnit\" of \"settings\" must be a whole number"},
+        {{{"action", "settings"}, {"bpm", 90}, {"beatsPerBar", 2.5}},
+         "Invalid argument(s): \"beatsPerBar\" of \"settings\" must be a whole number"},
+        {{{"action", "settings"}}, "Invalid argument(s): \"bpm\" of \"settings\" must be a number"},
+        {{{"action", "mix"}, {"lanes", "audio-1"}},
+         "Invalid argument(s): \"lanes\" of \"mix\" must be a map"},
+        {{{"action", "mix"}, {"lanes", QVariantMap{{"audio-1", 0.75}}}},
+         "Invalid argument(s): \"metronomeVolume\" of \"mix\" must be a number"},
+        {{{"action", "mix"}, {"lanes", QVariantMap{{"audio-1", "loud"}}}, {"metronomeVolume", 1}},
+         "Invalid argument(s): \"lanes\" of \"mix\" must give each lane a number"},
+        {{{"action", "seek"}, {"time", "1"}}, "Invalid argument(s): \"time\" of \"seek\" must be a number"},
+        {{{"action", "start"}, {"time", true}},
+         "Invalid argument(s): \"time\" of \"start\" must be a number"},
+        {{{"action", "probe"}, {"id", 7}}, "Invalid argument(s): \"id\" of \"probe\" must be a text"},
+        {{{"action", "prepare"}, {"clips", QVariantMap{}}},
+         "Invalid argument(s): \"clips\" of \"prepare\" must be a list"},
+        {prepareOf({QVariantMap{{"id", "a"}, {"lane", "audio-1"}}}),
+         "Invalid argument(s): \"time\" of \"prepare\" must be a number"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failureOf(c.request), c.failure);
+    }
+    // What the failed requests stored before their bad keys: bpm 90 and 3 beats per bar, the gain of
+    // audio-1; and it played nothing.
+    stub.clearCalls();
+    send({{"action", "start"}});
+    EXPECT_EQ(stub.calls(), (Calls{"vn_beat_origin 0 0", "vn_click_voice 0", "vn_settings 90 0 3 4 0.6",
+                                   "vn_start 0", "vn_lane_gain 'audio-1' 0.75"}));
+}
+
+TEST_F(AudioEngineRequests, StartSchedulesClipsUpToTheSongsEndWithTheirCropAndLength) {
+    send({{"action", "settings"}, {"bpm", 120}, {"beatsPerBar", 4}, {"beatUnit", 4}, {"duration", 10}});
+    send(prepareOf({clip("a", 10.0, "audio-1", 0.5, 2), clip("b", 10.001, "audio-2"),
+                    clip("c", 0.25, "backing", 0, 0)}));
+    send({{"action", "mix"}, {"lanes", QVariantMap{{"audio-1", 0.5}}}, {"metronomeVolume", 0.6}});
+    stub.clearCalls();
+    send({{"action", "start"}, {"time", 1.5}});
+    EXPECT_EQ(stub.callsOf({"vn_start", "vn_lane_gain", "vn_schedule"}),
+              (Calls{"vn_start 1.5", "vn_lane_gain 'audio-1' 0.5", "vn_schedule 'a' 'audio-1' 10 1.5 0.5 2",
+                     "vn_schedule 'c' 'backing' 0.25 1.5 0 0"}));
+}
+
+TEST_F(AudioEngineRequests, PrepareWhilePlayingReschedulesOnlyWhenAClipMoved) {
+    send(prepareOf({clip("a", 1), clip("b", 2)}));
+    send({{"action", "start"}, {"time", 0}});
+    stub.answer("vn_position", 3.25);
+    struct Case {
+        QVariantList clips;
+        bool reschedules;
+    };
+    const Case cases[] = {
+        {{clip("b", 2), clip("a", 1)}, false},
+        {{clip("b", 2), clip("a", 1.001)}, true},
+        {{clip("b", 2), clip("a", 1.001, "audio-2")}, true},
+        {{clip("b", 2), clip("a", 1.001, "audio-2", 0.5)}, true},
+        {{clip("b", 2), clip("a", 1.001, "audio-2", 0.5)}, false},
+    };
+    for (const Case& c : cases) {
+        stub.clearCalls();
+        EXPECT_EQ(send(prepareOf(c.clips)), true);
+        EXPECT_EQ(stub.callsOf({"vn_start"}), c.reschedules ? Calls{"vn_start 3.25"} : Calls{});
+    }
+}
+
+TEST_F(AudioEngineRequests, RouteReschedulesOnlyWhenTheLanePlaysOnAnotherDevice) {
+    send(prepareOf({clip("a", 1, "audio-2")}));
+    send({{"action", "output"}, {"id", "main"}});
+    send({{"action", "start"}, {"time", 0}});
+    stub.answer("vn_position", 2);
+    struct Case {
+        const char* route;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"main|0|1", {"vn_lane_route 'audio-2' 'main' 0 1"}}, // same device as the main output
+        {"other|0|2",
+         {"vn_lane_route 'audio-2' 'other' 0 2", "vn_position", "vn_start 2",
+          "vn_schedule 'a' 'audio-2' 1 2 0 1"}},
+        {"other|1|1", {"vn_lane_route 'audio-2' 'other' 1 1"}},
+        {"|0|2",
+         {"vn_lane_route 'audio-2' 'main' 0 2", "vn_position", "vn_start 2",
+          "vn_schedule 'a' 'audio-2' 1 2 0 1"}}, // the default route: back to the main output
+        {"|0|2", {"vn_lane_route 'audio-2' 'main' 0 2"}},
+    };
+    for (const Case& c : cases) {
+        stub.clearCalls();
+        EXPECT_EQ(send({{"action", "route"}, {"lane", "audio-2"}, {"route", c.route}}), true);
+        EXPECT_EQ(stub.calls(), c.calls) << c.route;
+    }
+    stub.answer("vn_lane_route", -1);
+    stub.clearCalls();
+    EXPECT_EQ(send({{"action", "route"}, {"lane", "audio-2"}, {"route", "else|0|2"}}), false);
+    EXPECT_TRUE(stub.callsOf({"vn_start"}).empty()) << "a failed routing moves nothing";
+}
+
+// Choosing another output while playing must not leave the playing clips silent on the old one.
+TEST_F(AudioEngineRequests, OutputChosenWhilePlayingReschedulesTheClipsThere) {
+    send(prepareOf({clip("a", 1)}));
+    send({{"action", "mix"}, {"lanes", QVariantMap{{"audio-1", 0.5}}}, {"metronomeVolume", 0.6}});
+    send({{"action", "route"}, {"lane", "metronome"}, {"route", "click|0|1"}});
+    send({{"action", "start"}, {"time", 0}});
+    stub.answer("vn_position", 4.5);
+    stub.clearCalls();
+    send({{"action", "output"}, {"id", "usb"}});
+    EXPECT_EQ(stub.calls(),
+              (Calls{"vn_position", "vn_lane_route 'audio-1' 'usb' 0 2", "vn_metronome_route 'click' 0 1",
+                     "vn_start 4.5", "vn_lane_gain 'audio-1' 0.5", "vn_schedule 'a' 'audio-1' 1 4.5 0 1"}));
+    stub.clearCalls();
+    send({{"action", "output"}, {"id", "usb"}});
+    EXPECT_TRUE(stub.callsOf({"vn_start"}).empty()) << "the same output again moves nothing";
+}
+
+// Three overlapping prepares, the middle one failing: each caller sees its own outcome, in call order.
+TEST_F(AudioEngineRequests, PreparesRunOneAfterAnotherEachCallerSeeingItsOwnOutcome) {
+    storeAudio("a1");
+    storeAudio("a2");
+    storeAudio("c1");
+    const auto cueOf = [](const std::string& audioId, const std::string& id) {
+        return Cue(CueData{.id = id, .timeMs = 1000, .kind = EventKind::audio, .audioId = audioId});
+    };
+    std::vector<std::string> finished;
+    const auto watch = [&](QCoro::Task<QVariant> task, std::string name) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+            finished.push_back(name + " true");
+        } catch (const VensaraError& error) {
+            finished.push_back(name + " " + error.textForm());
+        }
+    };
+    watch(engine->prepare(CueList{cueOf("a1", "1"), cueOf("a2", "2")}), "first");
+    watch(engine->prepare(CueList{cueOf("bad id", "3")}), "second");
+    watch(engine->prepare(CueList{cueOf("c1", "4")}), "third");
+    EXPECT_TRUE(finished.empty()) << "the first run waits between its loads";
+    loop->drain();
+    EXPECT_EQ(finished, (std::vector<std::string>{
+                            "first true", "second FormatException: Invalid audio identifier", "third true"}));
+    const Calls loads = stub.callsOf({"vn_load"});
+    ASSERT_EQ(loads.size(), 3u);
+    EXPECT_TRUE(loads[0].starts_with("vn_load 'a1'") && loads[1].starts_with("vn_load 'a2'") &&
+                loads[2].starts_with("vn_load 'c1'"));
+}
+
+TEST_F(AudioEngineRequests, PrepareSendsTheAudioAndBackingCuesOfTheSong) {
+    storeAudio("x");
+    storeAudio("y");
+    const CueList cues{
+        Cue(CueData{.id = "m", .timeMs = 0, .kind = EventKind::noteOn}),
+        Cue(CueData{.id = "a",
+                    .name = "Take",
+                    .timeMs = 1500,
+                    .kind = EventKind::audio,
+                    .audioId = "x",
+                    .audioDurationMs = 4000,
+                    .offsetMs = 500,
+                    .laneId = "backing-1"}),
+        Cue(CueData{.id = "b",
+                    .name = "Bed",
+                    .timeMs = 250,
+                    .kind = EventKind::backing,
+                    .audioId = "y",
+                    .audioDurationMs = 2000,
+                    .laneId = "backing-2"}),
+    };
+    ASSERT_FALSE(run(engine->prepare(cues)).failure);
+    stub.clearCalls();
+    send({{"action", "start"}, {"time", 0}});
+    EXPECT_EQ(stub.callsOf({"vn_schedule"}),
+              (Calls{"vn_schedule 'x' 'audio-1' 1.5 0 0.5 3.5", "vn_schedule 'y' 'backing-2' 0.25 0 0 2"}))
+        << "an audio cue outside an audio lane plays in audio-1; heard is what is left after the crop";
+}
+
+// Songs come and go during a show: the engine's clip slots and memory hold only the latest song's clips.
+TEST_F(AudioEngineRequests, PrepareUnloadsClipsTheSongNoLongerUsesAndDecodesNothingTwice) {
+    for (const char* id : {"a", "b", "c"}) {
+        storeAudio(id);
+    }
+    send(prepareOf({clip("a", 0), clip("b", 1)}));
+    stub.clearCalls();
+    send(prepareOf({clip("b", 1), clip("c", 2)}));
+    const Calls calls = stub.callsOf({"vn_load", "vn_unload"});
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].starts_with("vn_load 'c'"));
+    EXPECT_EQ(calls[1], "vn_unload 'a'");
+}
+
+// A clip that cannot play is said once, by name; the prepare still succeeds.
+TEST_F(AudioEngineRequests, PrepareReportsClipsThatAreMissingOrUnreadable) {
+    storeAudio("broken");
+    stub.answer("vn_load", "broken", -12);
+    const QVariantMap request = prepareOf({clip("gone", 0), clip("broken", 1)});
+    EXPECT_EQ(send(request), true);
+    EXPECT_EQ(errors, (std::vector<std::string>{"The audio file of \"Clip gone\" is missing.",
+                                                "The audio file of \"Clip broken\" cannot be read."}));
+    EXPECT_EQ(engine->lastError(), "The audio file of \"Clip broken\" cannot be read.");
+    errors.clear();
+    EXPECT_EQ(send(request), true);
+    EXPECT_TRUE(errors.empty()) << "not again while they stay so";
+}
+
+TEST_F(AudioEngineRequests, RecordStopStoresTheTakeAndTellsTheOwner) {
+    int stopped = 0;
+    engine->setOnRecordingStopped(hook([&] { ++stopped; }));
+    stub.answer("vn_record_stop", 0);
+    EXPECT_EQ(failureOf({{"action", "recordStop"}}), "Bad state: Nothing was recorded.");
+    stub.answer("vn_record_stop", -7);
+    EXPECT_EQ(failureOf({{"action", "recordStop"}}), "Bad state: Nothing was recorded.");
+    EXPECT_EQ(stopped, 0);
+
+    stub.answer("vn_record_stop", 2500);
+    stub.clearCalls();
+    const QVariantMap answer = send({{"action", "recordStop"}}).toMap();
+    EXPECT_EQ(stopped, 1);
+    const std::string id = answer.value("id").toString().toStdString();
+    EXPECT_TRUE(AudioStore::validId(id));
+    EXPECT_EQ(answer.value("durationMs"), 2500);
+    EXPECT_EQ(answer.value("native"), true);
+    EXPECT_EQ(stub.calls(), Calls{"vn_record_stop '" +
+                                  platform::utf8FromPath(store.file(id).replace_extension(".bin")) + "'"});
+}
+
+TEST_F(AudioEngineRequests, ClickSettingsAndRoutesGoThroughTheirRequests) {
+    run(engine->settings(ClickSettings{.enabled = true,
+                                       .lengthMs = 90500,
+                                       .beatIndex = 3,
+                                       .beatUnit = 8,
+                                       .beatsPerBar = 6,
+                                       .bpm = 132,
+                                       .beatOriginSeconds = 0.5,
+                                       .cymbal = true}));
+    run(engine->route("backing-1", AudioRoute{"dev", 2, 1}));
+    EXPECT_EQ(stub.calls(), (Calls{"vn_beat_origin 0.5 3", "vn_click_voice 1", "vn_settings 132 1 6 8 0.6",
+                                   "vn_lane_route 'backing-1' 'dev' 2 1"}));
+    send(prepareOf({clip("a", 90.5), clip("b", 90.6)}));
+    stub.clearCalls();
+    send({{"action", "start"}});
+    EXPECT_EQ(stub.callsOf({"vn_schedule"}).size(), 1u) << "the length came as seconds";
+}
+
+} // namespace
+} // namespace vensara
