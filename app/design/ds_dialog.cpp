@@ -115,6 +115,9 @@ DsDialog::DsDialog(QWidget* window, DsDialogContent content, DsDialogContinuatio
             content.body->setFixedWidth(*m_bodyWidth);
         }
         holderLayout->addWidget(content.body);
+        // A body that shows more or less (messages under fields, other fields) refits the frame.
+        m_body = content.body;
+        m_body->installEventFilter(this);
     }
     m_scroll->setWidget(holder);
     column->addWidget(m_scroll, 1);
@@ -145,12 +148,28 @@ void DsDialog::place() {
     QSize wanted = m_frame->sizeHint();
     const QWidget* holder = m_scroll->widget();
     // The body scrolls rather than the frame growing past the window.
-    wanted.setHeight(wanted.height() - m_scroll->sizeHint().height() + holder->sizeHint().height());
+    // Wrapped text is as high as the body's width makes it, and never lower than the scroll area lets the
+    // body become.
+    const int holderHeight =
+        std::max(holder->hasHeightForWidth() ? holder->heightForWidth(holder->sizeHint().width())
+                                             : holder->sizeHint().height(),
+                 holder->minimumSizeHint().height());
+    wanted.setHeight(wanted.height() - m_scroll->sizeHint().height() + holderHeight);
     wanted.setWidth(std::max(wanted.width(), holder->sizeHint().width() + 2));
     const QSize size = wanted.boundedTo(area.size()).expandedTo(QSize(0, 0));
     m_frame->setGeometry(QRect(QPoint(area.left() + (area.width() - size.width()) / 2,
                                       area.top() + (area.height() - size.height()) / 2),
                                size));
+}
+
+void DsDialog::refit() {
+    if (!m_open) {
+        return;
+    }
+    // The layouts above the body would learn of its new size only when their own layout requests run.
+    m_scroll->widget()->layout()->invalidate();
+    m_frame->layout()->invalidate();
+    place();
 }
 
 void DsDialog::finish(std::any result) {
@@ -221,6 +240,8 @@ bool DsDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         place();
+    } else if (watched == m_body && event->type() == QEvent::LayoutRequest) {
+        refit();
     }
     return QWidget::eventFilter(watched, event);
 }

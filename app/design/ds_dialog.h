@@ -38,6 +38,8 @@ public:
     // Opens the dialog over the window of the given widget; it deletes itself after closing.
     static DsDialog* open(QWidget* over, DsDialogContent content, DsDialogContinuation onClosed);
 
+    // Fits the frame to its body again; done by itself whenever the body's layout changes.
+    void refit();
     // Closes with a result.
     void finish(std::any result);
     // Closes without a result, when dismissing is allowed now; gives whether it closed.
@@ -64,6 +66,7 @@ private:
     std::function<bool()> m_canDismiss;
     std::optional<int> m_bodyWidth;
     QWidget* m_frame = nullptr;
+    QWidget* m_body = nullptr;
     QScrollArea* m_scroll = nullptr;
     DsIconButton* m_close = nullptr;
     QWidget* m_footer = nullptr;

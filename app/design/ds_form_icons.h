@@ -1,0 +1,22 @@
+// The small line icons of forms and dialogs, drawn in white so that buttons tint them.
+#pragma once
+
+#include <QIcon>
+
+namespace vensara {
+
+enum class DsIconShape {
+    plus,
+    cable,
+    speaker,
+    speakerOff, // the loudspeaker crossed out
+    microphone,
+    stop,
+    play,
+    recordDot,
+    levels, // a level graph
+};
+
+QIcon dsIcon(DsIconShape shape);
+
+} // namespace vensara

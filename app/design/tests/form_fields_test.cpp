@@ -1,0 +1,155 @@
+#include "design_system.h"
+#include "ds_form_fields.h"
+#include "widget_helpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace vensara {
+namespace {
+
+struct FormFields : testing::Test {
+    QWidget window;
+    DsForm* form = new DsForm(&window);
+
+    FormFields() {
+        (new QVBoxLayout(&window))->addWidget(form);
+        window.resize(400, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    DsTextField* field(const QString& text, DsTextFieldOptions options) {
+        auto* made = new DsTextField(text, std::move(options));
+        form->add(made);
+        return made;
+    }
+};
+
+DsFieldValidator notBlank(const QString& message) {
+    return [message](const QString& text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty()) {
+            return message;
+        }
+        return std::nullopt;
+    };
+}
+
+TEST_F(FormFields, TheLabelFloatsOnceTheFieldHasFocusOrTextAndTheHintShowsOnlyThen) {
+    DsTextField* empty = field({}, {.label = QStringLiteral("Title"), .hint = QStringLiteral("MIDI event")});
+    DsTextField* filled = field(QStringLiteral("Intro"), {.label = QStringLiteral("Name")});
+    EXPECT_FALSE(empty->isLabelFloating());
+    EXPECT_EQ(empty->lineEdit()->placeholderText(), QString());
+    EXPECT_TRUE(filled->isLabelFloating());
+    empty->editor()->setFocus();
+    EXPECT_TRUE(empty->isLabelFloating());
+    EXPECT_EQ(empty->lineEdit()->placeholderText(), QStringLiteral("MIDI event"));
+    // The selection of the opening text follows fieldFor.
+    EXPECT_EQ(filled->lineEdit()->selectedText(), QStringLiteral("Intro"));
+    DsTextField* caretAtEnd =
+        field(QStringLiteral("Intro"), {.label = QStringLiteral("Note"), .selectAll = false});
+    EXPECT_EQ(caretAtEnd->lineEdit()->selectedText(), QString());
+    EXPECT_EQ(caretAtEnd->lineEdit()->cursorPosition(), 5);
+}
+
+TEST_F(FormFields, AMultiLineFieldRefusesWhatGoesPastItsLimit) {
+    DsTextField* lines =
+        field({}, {.label = QStringLiteral("Line"), .maxLength = 10, .minLines = 2, .maxLines = 4});
+    ASSERT_TRUE(lines->isMultiLine());
+    QTest::keyClicks(lines->editor(), QStringLiteral("abcdefgh"));
+    QTest::keyClick(lines->editor(), Qt::Key_Return);
+    QTest::keyClicks(lines->editor(), QStringLiteral("xyz"));
+    EXPECT_EQ(lines->text(), QStringLiteral("abcdefgh\nx"));
+    EXPECT_EQ(lines->counterText(), QStringLiteral("10/10"));
+
+    // A paste in the middle keeps what fits and the text after it.
+    lines->setText(QStringLiteral("ab"));
+    QTextCursor cursor = lines->textEdit()->textCursor();
+    cursor.setPosition(1);
+    lines->textEdit()->setTextCursor(cursor);
+    QApplication::clipboard()->setText(QStringLiteral("0123456789"));
+    lines->textEdit()->paste();
+    EXPECT_EQ(lines->text(), QStringLiteral("a01234567b"));
+
+    // A longer text that the field is given stays whole; typing cannot lengthen it.
+    lines->setText(QStringLiteral("0123456789AB"));
+    lines->textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(lines->editor(), QStringLiteral("x"));
+    EXPECT_EQ(lines->text(), QStringLiteral("0123456789AB"));
+}
+
+TEST_F(FormFields, SubmittingShowsEachMessageAndSkipsHiddenFields) {
+    DsTextField* name =
+        field({}, {.label = QStringLiteral("Name"), .validator = notBlank(QStringLiteral("Enter a name"))});
+    DsTextField* hidden =
+        field({}, {.label = QStringLiteral("Tempo"), .validator = notBlank(QStringLiteral("20 to 300"))});
+    hidden->hide();
+    EXPECT_FALSE(form->validate());
+    EXPECT_EQ(name->error(), QStringLiteral("Enter a name"));
+    EXPECT_EQ(name->supportText(), QStringLiteral("Enter a name"));
+    EXPECT_EQ(hidden->error(), std::nullopt);
+    EXPECT_TRUE(name->editor()->hasFocus());
+    // Typing does not validate; the next submission clears the message.
+    QTest::keyClicks(name->editor(), QStringLiteral("Verse"));
+    EXPECT_EQ(name->error(), QStringLiteral("Enter a name"));
+    EXPECT_TRUE(form->validate());
+    EXPECT_EQ(name->error(), std::nullopt);
+}
+
+TEST_F(FormFields, AOneLineFieldReportsEnter) {
+    DsTextField* name = field({}, {.label = QStringLiteral("Name")});
+    int submitted = 0;
+    QObject::connect(name, &DsTextField::submitted, [&submitted] { ++submitted; });
+    QTest::keyClick(name->editor(), Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+}
+
+TEST_F(FormFields, DropDownsAndSwitchTilesReportTheirChoice) {
+    std::vector<int> chosen;
+    auto* list =
+        new DsDropDown(QStringLiteral("Count"), {QStringLiteral("4 beats"), QStringLiteral("8 beats")}, 1,
+                       [&chosen](int index) { chosen.push_back(index); });
+    form->add(list);
+    EXPECT_EQ(list->currentIndex(), 1);
+    list->choose(0);
+    list->choose(0);
+    EXPECT_EQ(chosen, std::vector<int>{0});
+
+    std::vector<bool> states;
+    auto* tile = new DsSwitchTile(QStringLiteral("Click on"), QStringLiteral("From here"), QIcon(), true,
+                                  [&states](bool on) { states.push_back(on); });
+    form->add(tile);
+    QApplication::processEvents();
+    QTest::mouseClick(tile, Qt::LeftButton);
+    tile->setFocus();
+    QTest::keyClick(tile, ' ');
+    EXPECT_EQ(states, (std::vector<bool>{false, true}));
+}
+
+TEST_F(FormFields, ADialogFitsItsFormAsTheFormGrows) {
+    QWidget host;
+    host.resize(600, 700);
+    host.show();
+    auto* grown = new DsForm;
+    grown->add(new DsTextField({}, {.label = QStringLiteral("Name")}));
+    DsDialog* dialog =
+        DsDialog::open(&host, {.title = QStringLiteral("Grows"), .body = grown, .bodyWidth = 300}, nullptr);
+    QApplication::processEvents();
+    const int before = dialog->frame()->height();
+    for (int i = 0; i < 3; ++i) {
+        grown->add(new DsTextField({}, {.label = QStringLiteral("More")}));
+    }
+    QApplication::processEvents();
+    EXPECT_GT(dialog->frame()->height(), before + 100);
+    dialog->finish({});
+}
+
+} // namespace
+} // namespace vensara

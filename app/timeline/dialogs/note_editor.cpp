@@ -1,0 +1,47 @@
+#include "note_editor.h"
+
+#include <QLabel>
+
+namespace vensara {
+
+NoteEditor* NoteEditor::open(QWidget* over, std::optional<Cue> cue, Ms timeMs, Ms lengthMs,
+                             CueContinuation onClosed) {
+    auto* editor = new NoteEditor(NoteForm::open(cue, timeMs, lengthMs));
+    editor->present(over, qs(editor->m_form.title()), 420, std::move(onClosed));
+    return editor;
+}
+
+NoteEditor::NoteEditor(NoteForm form)
+    : m_form(std::move(form)) {
+    m_name = new DsTextField(qs(m_form.name), {.label = QStringLiteral("Name"),
+                                               .maxLength = NoteForm::kNameMaxLength,
+                                               .validator = [this](const QString& text) {
+                                                   m_form.name = text.toStdString();
+                                                   return shown(m_form.nameError());
+                                               }});
+    m_time = new DsTextField(qs(m_form.time), {.label = QStringLiteral("Time (seconds)"),
+                                               .selectAll = false,
+                                               .numeric = true,
+                                               .validator = [this](const QString& text) {
+                                                   m_form.time = text.toStdString();
+                                                   return shown(m_form.timeError());
+                                               }});
+    m_note =
+        new DsTextField(qs(m_form.note), {.label = QStringLiteral("Note"),
+                                          .hint = QStringLiteral("Lyrics, reminders, stage directions\u2026"),
+                                          .maxLength = NoteForm::kNoteMaxLength,
+                                          .minLines = 3,
+                                          .maxLines = 6,
+                                          .selectAll = false});
+    add(m_name);
+    add(m_time);
+    add(m_note);
+    add(dsFormNote(QStringLiteral("A marker is a visual note. It does not send MIDI or play audio.")));
+}
+
+std::optional<Cue> NoteEditor::savedCue() {
+    m_form.note = m_note->text().toStdString();
+    return m_form.save();
+}
+
+} // namespace vensara

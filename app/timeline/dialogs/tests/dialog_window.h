@@ -1,0 +1,32 @@
+// A window for the dialog tests to open dialogs over, and pictures of it written to the build tree.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace vensara {
+
+struct DialogWindow : testing::Test {
+    QWidget window;
+
+    DialogWindow() {
+        window.setAutoFillBackground(true);
+        window.resize(720, 760);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    // Lays out what is pending, then writes the window to <build>/screenshots/<name>.png.
+    void screenshot(const QString& name) {
+        QApplication::processEvents();
+        const QString dir = QStringLiteral(VENSARA_SCREENSHOT_DIR "/screenshots");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window.grab().toImage().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+};
+
+} // namespace vensara
