@@ -1,0 +1,194 @@
+// A 10,000-cue song of one hour: hit testing a pointer position against a linear scan of the cue rectangles,
+// and one block dragged across the canvas, each update rebuilt by the stand-in page and repainted, against
+// the 60 Hz frame budget.
+#include "design_theme.h"
+#include "support/fake_page.h"
+#include "timeline_canvas.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace vensara;
+
+constexpr Ms kLength = 3600000;
+constexpr double kFrameBudgetMs = 1000.0 / 60;
+
+Song bigSong() {
+    std::vector<Cue> cues;
+    cues.reserve(10000);
+    for (int i = 0; i < 100; ++i) {
+        cues.emplace_back(CueData{.id = "s" + std::to_string(i),
+                                  .name = "Part " + std::to_string(i + 1),
+                                  .timeMs = i * 36000,
+                                  .kind = EventKind::section,
+                                  .durationMs = 36000});
+    }
+    for (int i = 0; cues.size() < 10000; ++i) {
+        const Ms t = static_cast<Ms>(i) * 397 % (kLength - 20000);
+        const std::string id = "c" + std::to_string(i);
+        switch (i % 8) {
+        case 0:
+        case 1:
+            cues.emplace_back(CueData{.id = id,
+                                      .name = "Line of the lyric",
+                                      .timeMs = t,
+                                      .kind = EventKind::lyric,
+                                      .durationMs = 300});
+            break;
+        case 2:
+        case 3:
+            cues.emplace_back(
+                CueData{.id = id, .name = "Am7", .timeMs = t, .kind = EventKind::chord, .durationMs = 1000});
+            break;
+        case 4:
+            cues.emplace_back(CueData{.id = id,
+                                      .name = "Hit",
+                                      .timeMs = t,
+                                      .kind = EventKind::audio,
+                                      .audioDurationMs = 6000,
+                                      .laneId = "audio-" + std::to_string(i % 3 + 1)});
+            break;
+        case 5:
+            cues.emplace_back(CueData{.id = id,
+                                      .name = "Bed",
+                                      .timeMs = t,
+                                      .kind = EventKind::backing,
+                                      .audioDurationMs = 15000,
+                                      .laneId = "backing-" + std::to_string(i % 2 + 1)});
+            break;
+        case 6:
+            cues.emplace_back(CueData{.id = id,
+                                      .name = "Tempo change",
+                                      .timeMs = t,
+                                      .kind = EventKind::tempo,
+                                      .laneId = "events",
+                                      .tempo = 100 + i % 40});
+            break;
+        default:
+            cues.emplace_back(CueData{
+                .id = id, .name = "Marker", .timeMs = t, .kind = EventKind::note, .laneId = "backing-1"});
+            break;
+        }
+    }
+    Song song;
+    song.chosenDuration = kLength;
+    song.cues = CueList(std::move(cues));
+    std::vector<TimelineLane> lanes = defaultLanes().toVector();
+    lanes.push_back({.id = "audio-2", .name = "Audio Cues 2"});
+    lanes.push_back({.id = "audio-3", .name = "Audio Cues 3"});
+    lanes.push_back({.id = "backing-2", .name = "Backing Tracks 2"});
+    song.lanes = LaneList(std::move(lanes));
+    return song;
+}
+
+void send(QWidget* target, QEvent::Type type, QPointF at) {
+    QMouseEvent event(type, at, target->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR));
+
+    FakePage page(bigSong());
+    TimelineCanvas canvas(page.args());
+    page.attach(canvas);
+    canvas.resize(1920, 1080);
+    canvas.show();
+    QCoreApplication::processEvents();
+
+    // Hit testing: random pointer positions over the lane content, against scanning one rectangle per cue
+    // from the top.
+    const CanvasScene& scene = canvas.scene();
+    std::vector<SceneRect> rects;
+    for (const SceneItem& item : scene.lanes()) {
+        if (item.cue) {
+            rects.push_back(item.rect);
+        }
+    }
+    std::mt19937 random(11);
+    std::vector<std::pair<double, double>> points(20000);
+    for (auto& p : points) {
+        p = {std::uniform_real_distribution<double>(0, canvas.contentWidth())(random),
+             std::uniform_real_distribution<double>(0, canvas.laneLayout().totalHeight())(random)};
+    }
+    QElapsedTimer clock;
+    std::size_t found = 0;
+    clock.start();
+    for (const auto& [x, y] : points) {
+        for (auto it = rects.rbegin(); it != rects.rend(); ++it) {
+            if (it->contains(x, y)) {
+                ++found;
+                break;
+            }
+        }
+    }
+    const double scanNs = static_cast<double>(clock.nsecsElapsed());
+    clock.restart();
+    scene.hitLanes(0, 0); // files the index, as the first hit after a rebuild does
+    const double fileNs = static_cast<double>(clock.nsecsElapsed());
+    clock.restart();
+    for (const auto& [x, y] : points) {
+        found += scene.hitLanes(x, y) != nullptr;
+    }
+    const double hitNs = static_cast<double>(clock.nsecsElapsed());
+    const double perScan = scanNs / static_cast<double>(points.size());
+    std::printf(
+        "hit test, 10,000 cues (%zu rectangles): ours / linear scan = %.3f per position; filing the index "
+        "on a scene's first hit = %.2f scans (%zu found)\n",
+        rects.size(), hitNs / scanNs, fileNs / perScan, found);
+
+    // One lyric block dragged 1 px per update, zoomed in so that it can be grabbed: the page moves it,
+    // rebuilds the canvas over all its cues, and the canvas repaints.
+    canvas.setZoomPercent(3200);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    const Cue* lyric = nullptr;
+    const double left = canvas.horizontalOffset();
+    for (const SceneItem& item : canvas.scene().lanes()) {
+        if (item.kind == SceneItemKind::block && item.cue->kind() == EventKind::lyric &&
+            item.rect.x > left + 200 && item.rect.x < left + 800) {
+            lyric = item.cue;
+            break;
+        }
+    }
+    if (!lyric) {
+        std::fprintf(stderr, "no lyric block on screen\n");
+        return 1;
+    }
+    const std::string id = lyric->id();
+    const LaneRow* row = canvas.laneLayout().rowOf("lyrics");
+    QWidget* lanes = canvas.lanesBox();
+    const QPointF start(std::round(canvas.xOf(lyric->timeMs()) + 2 - canvas.horizontalOffset()),
+                        row->top + row->height / 2 - canvas.verticalOffset());
+    send(lanes, QEvent::MouseButtonPress, start);
+    constexpr int kUpdates = 120;
+    clock.restart();
+    for (int i = 1; i <= kUpdates; ++i) {
+        send(lanes, QEvent::MouseMove, start + QPointF(4 + i, 0));
+        canvas.repaint();
+    }
+    const double dragMs = static_cast<double>(clock.nsecsElapsed()) / 1e6 / kUpdates;
+    send(lanes, QEvent::MouseButtonRelease, start + QPointF(4 + kUpdates, 0));
+    std::printf("one block dragged over 10,000 cues at 1920x1080: update and repaint / 60 Hz frame = %.3f "
+                "(%d moves reported)\n",
+                dragMs / kFrameBudgetMs,
+                static_cast<int>(std::count(page.calls.begin(), page.calls.end(), std::string("onMoveCue"))));
+    return 0;
+}

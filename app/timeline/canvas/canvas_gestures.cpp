@@ -1,0 +1,395 @@
+#include "canvas_gestures.h"
+
+#include "timeline_canvas.h"
+
+#include <QMouseEvent>
+
+#include <chrono>
+
+namespace vensara {
+
+namespace {
+
+using namespace gestures;
+
+// Calls a page callback through a copy: the page may rebuild the canvas from inside it, replacing the
+// arguments that hold the original.
+template <typename Callback, typename... Args> void call(const Callback& callback, Args&&... args) {
+    if (callback) {
+        Callback copy = callback;
+        copy(std::forward<Args>(args)...);
+    }
+}
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// What a key names: one of the fixed areas, or a cue's block, pill, marker or edge strip.
+struct Target {
+    enum Kind { header, ruler, playhead, lanes, clip, marker, startEdge, endEdge, other } kind = other;
+    std::string cueId;
+};
+
+Target targetOf(std::string_view key) {
+    const auto after = [&](std::string_view prefix) { return std::string(key.substr(prefix.size())); };
+    if (key == "header") {
+        return {Target::header};
+    }
+    if (key == "timeline-ruler") {
+        return {Target::ruler};
+    }
+    if (key == "playhead-handle" || key == "playhead-lanes") {
+        return {Target::playhead};
+    }
+    if (key == "lane-content") {
+        return {Target::lanes};
+    }
+    if (key.starts_with("clip-")) {
+        return {Target::clip, after("clip-")};
+    }
+    if (key.starts_with("marker-")) {
+        return {Target::marker, after("marker-")};
+    }
+    if (key.starts_with("edge-start-")) {
+        return {Target::startEdge, after("edge-start-")};
+    }
+    if (key.starts_with("edge-end-")) {
+        return {Target::endEdge, after("edge-end-")};
+    }
+    return {};
+}
+
+unsigned answersOf(const SceneItem& item) {
+    switch (item.kind) {
+    case SceneItemKind::headerBackground:
+        return kTap;
+    case SceneItemKind::rulerStrip:
+        return kTap | kHorizontalDrag;
+    case SceneItemKind::playheadHandle:
+    case SceneItemKind::playheadLanes:
+        return kHorizontalDrag;
+    case SceneItemKind::laneContent:
+        return kTap | kDoubleTap;
+    case SceneItemKind::sectionBlock:
+        return kPress | kTap | kDoubleTap;
+    case SceneItemKind::block:
+        return kPress | kTap | kDoubleTap | kPan;
+    case SceneItemKind::eventPill:
+        return kPress | kDoubleTap | kPan;
+    case SceneItemKind::marker:
+        return kTap | kDoubleTap | kPan;
+    case SceneItemKind::startEdge:
+    case SceneItemKind::endEdge:
+        return kPress | kHorizontalDrag;
+    default:
+        return 0;
+    }
+}
+
+bool isText(EventKind kind) {
+    return kind == EventKind::lyric || kind == EventKind::chord;
+}
+
+} // namespace
+
+CanvasGestures::CanvasGestures(TimelineCanvas& canvas)
+    : m_canvas(canvas)
+    , m_clock(steadyMs)
+    , m_router([this] { return m_clock(); }) {
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, &canvas, [this] { poll(); });
+}
+
+void CanvasGestures::setClock(GestureRouter::Clock clock) {
+    m_clock = std::move(clock);
+}
+
+void CanvasGestures::poll() {
+    dispatch(m_router.poll());
+    armTimer();
+}
+
+void CanvasGestures::armTimer() {
+    if (const auto deadline = m_router.deadline()) {
+        m_timer.start(static_cast<int>(std::max<std::int64_t>(*deadline - m_clock(), 0)));
+    } else {
+        m_timer.stop();
+    }
+}
+
+void CanvasGestures::fillMarkInputs(CueMarkInputs& marks) const {
+    marks.draggedCueId = m_draggedCueId;
+    marks.resizing = m_resize.has_value();
+    marks.hoveredCueId = m_hoveredCueId;
+    marks.hoverX = m_hoverX;
+}
+
+double CanvasGestures::contentX(QPointF global) const {
+    QWidget* box = m_pressInLanes ? m_canvas.lanesBox() : m_canvas.headerBox();
+    const double offset = m_pressInLanes ? m_canvas.horizontalOffset() : m_canvas.headerOffset();
+    return box->mapFromGlobal(global).x() + offset;
+}
+
+double CanvasGestures::lanesY(QPointF global) const {
+    return m_canvas.lanesBox()->mapFromGlobal(global).y() + m_canvas.verticalOffset();
+}
+
+std::optional<Cue> CanvasGestures::cueWithId(std::string_view id) const {
+    for (const Cue& cue : m_canvas.arguments().cues) {
+        if (cue.id() == id) {
+            return cue;
+        }
+    }
+    return std::nullopt;
+}
+
+SnapRule CanvasGestures::snapRule() const {
+    const TimelineCanvasArgs& args = m_canvas.arguments();
+    return SnapRule{args.snapToGrid, args.metronome, args.tempoMap, args.lengthMs, m_canvas.contentWidth()};
+}
+
+Ms CanvasGestures::seekAt(double x) const {
+    return snapRule().snapped(m_canvas.timeAt(x));
+}
+
+std::vector<GestureArea> CanvasGestures::areasAt(QPointF global, bool lanes) const {
+    QWidget* box = lanes ? m_canvas.lanesBox() : m_canvas.headerBox();
+    const QPointF local = box->mapFromGlobal(global);
+    const double x = local.x() + (lanes ? m_canvas.horizontalOffset() : m_canvas.headerOffset());
+    const double y = local.y() + (lanes ? m_canvas.verticalOffset() : 0);
+    const std::vector<SceneItem>& items = lanes ? m_canvas.scene().lanes() : m_canvas.scene().header();
+    std::vector<GestureArea> areas;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->ignoresPointer() && it->rect.contains(x, y)) {
+            if (const unsigned answers = answersOf(*it)) {
+                areas.push_back({it->key(), answers});
+            }
+        }
+    }
+    return areas;
+}
+
+bool CanvasGestures::press(QMouseEvent* event, bool lanes) {
+    if (event->button() != Qt::LeftButton || m_canvas.arguments().takeStartMs) {
+        return false;
+    }
+    // A press while the last one never came up (it was let go outside the window): that gesture is over.
+    if (m_router.pointerDown()) {
+        dispatch(m_router.cancel());
+    }
+    m_pressInLanes = lanes;
+    const QPointF global = event->globalPosition();
+    const bool shift = m_canvas.shiftHeld() || event->modifiers().testFlag(Qt::ShiftModifier);
+    const auto p = GesturePoint{global.x(), global.y()};
+    dispatch(m_router.down(p, areasAt(global, lanes), shift));
+    armTimer();
+    return true;
+}
+
+bool CanvasGestures::move(QMouseEvent* event, bool lanes) {
+    const QPointF global = event->globalPosition();
+    if (!m_router.pointerDown()) {
+        hover(global, lanes);
+        return false;
+    }
+    dispatch(m_router.move({global.x(), global.y()}));
+    return true;
+}
+
+bool CanvasGestures::release(QMouseEvent* event, bool) {
+    if (event->button() != Qt::LeftButton || !m_router.pointerDown()) {
+        return false;
+    }
+    const QPointF global = event->globalPosition();
+    dispatch(m_router.up({global.x(), global.y()}));
+    armTimer();
+    return true;
+}
+
+void CanvasGestures::leave() {
+    if (m_hoveredCueId || m_hoverX) {
+        m_hoveredCueId.reset();
+        m_hoverX.reset();
+        m_canvas.rebuild();
+    }
+}
+
+void CanvasGestures::hover(QPointF global, bool lanes) {
+    QWidget* box = lanes ? m_canvas.lanesBox() : m_canvas.headerBox();
+    const QPointF local = box->mapFromGlobal(global);
+    const double x = local.x() + (lanes ? m_canvas.horizontalOffset() : m_canvas.headerOffset());
+    const double y = local.y() + (lanes ? m_canvas.verticalOffset() : 0);
+    const SceneItem* item = lanes ? m_canvas.scene().hitLanes(x, y) : m_canvas.scene().hitHeader(x, y);
+    std::optional<std::string> hovered;
+    std::optional<double> hoverX;
+    if (item && item->cue &&
+        (item->kind == SceneItemKind::block || item->kind == SceneItemKind::sectionBlock ||
+         item->kind == SceneItemKind::startEdge || item->kind == SceneItemKind::endEdge)) {
+        hovered = item->cue->id();
+        if (item->cue->kind() == EventKind::section) {
+            hoverX = x - m_canvas.xOf(item->cue->timeMs());
+        }
+    }
+    if (hovered == m_hoveredCueId && hoverX == m_hoverX) {
+        return;
+    }
+    // Only the cut line shows where the mouse is; without Shift the hover changes nothing on screen.
+    const bool shown = m_canvas.shiftHeld() && (m_hoverX || hoverX);
+    m_hoveredCueId = std::move(hovered);
+    m_hoverX = hoverX;
+    if (shown) {
+        m_canvas.rebuild();
+    }
+}
+
+std::optional<Qt::CursorShape> CanvasGestures::cursorFor(const SceneItem* item) const {
+    if (!item) {
+        return std::nullopt;
+    }
+    const bool dragged = item->cue && m_draggedCueId == item->cue->id();
+    switch (item->kind) {
+    case SceneItemKind::playheadHandle:
+    case SceneItemKind::playheadLanes:
+    case SceneItemKind::startEdge:
+    case SceneItemKind::endEdge:
+        return Qt::SizeHorCursor;
+    case SceneItemKind::sectionBlock:
+        return m_canvas.shiftHeld() ? Qt::CrossCursor : Qt::PointingHandCursor;
+    case SceneItemKind::block:
+    case SceneItemKind::eventPill:
+    case SceneItemKind::marker:
+        return dragged ? Qt::ClosedHandCursor : Qt::PointingHandCursor;
+    default:
+        return std::nullopt;
+    }
+}
+
+void CanvasGestures::dispatch(const std::vector<GestureEvent>& events) {
+    for (const GestureEvent& event : events) {
+        dispatch(event);
+    }
+}
+
+void CanvasGestures::dispatch(const GestureEvent& e) {
+    if (e.kind == GestureKind::dragEnd || e.kind == GestureKind::dragCancel) {
+        endCueDrag(e.kind == GestureKind::dragEnd);
+        return;
+    }
+    const TimelineCanvasArgs& args = m_canvas.arguments();
+    const Target target = targetOf(e.key);
+    const QPointF global(e.position.x, e.position.y);
+    const double x = contentX(global);
+    std::optional<Cue> cue;
+    if (!target.cueId.empty()) {
+        cue = cueWithId(target.cueId);
+        if (!cue) {
+            return;
+        }
+    }
+    switch (e.kind) {
+    case GestureKind::press:
+        call(args.onSelectCue, *cue);
+        // An edge strip is part of its block: the click that may follow is the block's.
+        m_tapX = x - m_canvas.xOf(cue->timeMs());
+        m_cutArmed = e.shift;
+        return;
+    case GestureKind::tap:
+        switch (target.kind) {
+        case Target::clip:
+            call(args.onSelectCue, *cue);
+            if (isText(cue->kind())) {
+                call(args.onGoTo, *cue);
+            } else if (cue->kind() == EventKind::section && m_cutArmed) {
+                call(args.onCutSection, m_canvas.timeAt(m_canvas.xOf(cue->timeMs()) + m_tapX));
+            }
+            return;
+        case Target::marker:
+            call(args.onSelectCue, *cue);
+            call(args.onGoTo, *cue);
+            return;
+        case Target::lanes:
+            call(args.onClearSelection);
+            call(args.onSeek, seekAt(x));
+            return;
+        case Target::header:
+        case Target::ruler:
+            call(args.onClearSelection);
+            call(args.onScrubStart);
+            call(args.onSeek, seekAt(x));
+            return;
+        default:
+            return;
+        }
+    case GestureKind::doubleTap:
+        if (cue) {
+            call(args.onEditCue, *cue);
+        } else if (target.kind == Target::lanes) {
+            call(args.onNewAt, m_canvas.timeAt(x));
+        }
+        return;
+    case GestureKind::dragStart:
+        switch (target.kind) {
+        case Target::ruler:
+            call(args.onClearSelection);
+            call(args.onScrubStart);
+            call(args.onSeek, seekAt(x));
+            return;
+        case Target::playhead:
+            call(args.onScrubStart);
+            call(args.onSeek, seekAt(x));
+            return;
+        case Target::clip:
+        case Target::marker:
+            m_move.emplace(*cue, global.x(), args.lengthMs, m_canvas.contentWidth());
+            break;
+        case Target::startEdge:
+        case Target::endEdge:
+            m_resize.emplace(*cue, target.kind == Target::startEdge ? CueEdge::start : CueEdge::end,
+                             global.x(), args.lengthMs, m_canvas.contentWidth());
+            break;
+        default:
+            return;
+        }
+        m_draggedCueId = cue->id();
+        m_canvas.m_follow.cueDragged = true;
+        m_canvas.rebuild();
+        call(args.onSelectCue, *cue);
+        return;
+    case GestureKind::dragUpdate:
+        if (target.kind == Target::ruler || target.kind == Target::playhead) {
+            call(args.onSeek, seekAt(x));
+        } else if (m_move) {
+            if (const auto place = m_move->update(*cue, args.cues, m_canvas.laneLayout(), snapRule(),
+                                                  global.x(), lanesY(global))) {
+                call(args.onMoveCue, *cue, place->timeMs, place->laneId);
+            }
+        } else if (m_resize) {
+            if (const auto place = m_resize->update(*cue, args.cues, snapRule(), global.x(), args.lengthMs)) {
+                call(args.onResizeCue, *cue, place->startMs, place->lengthMs);
+            }
+        }
+        return;
+    case GestureKind::dragEnd:
+    case GestureKind::dragCancel:
+        return;
+    }
+}
+
+void CanvasGestures::endCueDrag(bool finished) {
+    if (!m_draggedCueId) {
+        return;
+    }
+    m_draggedCueId.reset();
+    m_move.reset();
+    m_resize.reset();
+    m_canvas.m_follow.cueDragged = false;
+    m_canvas.rebuild();
+    if (finished) {
+        call(m_canvas.arguments().onMoveEnd);
+    }
+}
+
+} // namespace vensara

@@ -1,0 +1,41 @@
+#include "audio_engine_link.h"
+
+#include "audio_engine.h"
+
+namespace vensara {
+
+bool AudioEngineLink::ready() const {
+    return m_engine.ready();
+}
+
+std::optional<std::string> AudioEngineLink::lastError() const {
+    return m_engine.lastError();
+}
+
+QCoro::Task<QVariant> AudioEngineLink::audio(QVariantMap request) {
+    return m_engine.audio(std::move(request));
+}
+
+QCoro::Task<QVariant> AudioEngineLink::prepare(CueList cues) {
+    return m_engine.prepare(std::move(cues));
+}
+
+QCoro::Task<void> AudioEngineLink::settings(EngineClick click) {
+    return m_engine.settings(ClickSettings{click.enabled, click.lengthMs, click.beatIndex, click.beatUnit,
+                                           click.beatsPerBar, click.bpm, click.beatOriginSeconds,
+                                           click.cymbal});
+}
+
+void AudioEngineLink::stopAudio() {
+    m_engine.stopAudio();
+}
+
+// The engine's position is that of the frames it has rendered, which is what a click setting acts on.
+std::optional<double> AudioEngineLink::renderedPositionMs() const {
+    if (!m_engine.ready() || !m_engine.playing() || !m_engine.native()) {
+        return std::nullopt;
+    }
+    return m_engine.native()->position() * 1000.0;
+}
+
+} // namespace vensara

@@ -1,0 +1,259 @@
+// The click: its settings for any time of the song, the pre-roll count-in, in-song count-ins, and the tempo
+// and click controls.
+#include "transport.h"
+
+#include "rounding.h"
+#include "text.h"
+#include "transport_errors.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <exception>
+
+namespace vensara {
+
+bool Transport::clickAt(Ms t) const {
+    return metronomeAt(m_fields.cues, t, m_fields.metronome);
+}
+
+QCoro::Task<> Transport::sendClick(bool on, std::int64_t beatIndex, Ms originMs, double tempo, bool cymbal) {
+    if (!m_engine.ready()) {
+        co_return;
+    }
+    const EngineClick click{on,
+                            m_fields.lengthMs,
+                            beatIndex,
+                            m_fields.beatUnit,
+                            m_fields.beatsPerBar,
+                            tempo,
+                            static_cast<double>(originMs) / 1000.0,
+                            cymbal};
+    QCoro::Task<> sending = m_engine.settings(click);
+    co_await sending;
+}
+
+QCoro::Task<> Transport::sendTempo(Ms t) {
+    // The song's own click replaces any count-in click, so the next tick switches a count-in that still
+    // sounds back on, and the switches the click cursor has already passed are sent again.
+    m_lastCountInKey.reset();
+    if (t < m_clickCursor.position()) {
+        m_clickCursor.seek(t);
+    }
+    const auto map = grid();
+    const BeatAnchor anchor = map->anchorAt(t);
+    QCoro::Task<> sending =
+        sendClick(clickAt(t), static_cast<std::int64_t>(anchor.index), anchor.timeMs, map->bpmAt(t));
+    co_await sending;
+}
+
+QCoro::Task<> Transport::applyMix() {
+    if (!m_engine.ready()) {
+        co_return;
+    }
+    QVariantMap lanes;
+    for (const TimelineLane& lane : m_fields.lanes) {
+        lanes.insert(QString::fromStdString(lane.id), lane.volume);
+    }
+    QCoro::Task<QVariant> mixing =
+        m_engine.audio({{"action", "mix"}, {"lanes", lanes}, {"metronomeVolume", m_fields.metronomeVolume}});
+    co_await mixing;
+}
+
+void Transport::sampleLead(Ms playheadMs) {
+    if (m_engine.ready()) {
+        if (const std::optional<double> rendered = m_engine.renderedPositionMs()) {
+            m_clickLead.sample(*rendered, playheadMs);
+        }
+    }
+}
+
+// A switch sent now reaches the engine's output at the rendered position, and the next chance to send one
+// comes a period later: so it is decided for the time that lies that far ahead.
+Ms Transport::clickHorizon(Ms now, std::chrono::milliseconds period) const {
+    if (!m_engine.ready()) {
+        return now;
+    }
+    return std::min(m_fields.lengthMs, now + m_clickLead.lead() + period.count());
+}
+
+void Transport::switchClick(Ms now) {
+    const Ms horizon = clickHorizon(now, kTickPeriod);
+    bool changes = false;
+    for (const Cue& cue : m_clickCursor.advance(horizon)) {
+        changes = changes || cue.kind() == EventKind::tempo || cue.kind() == EventKind::metronome;
+    }
+    const std::optional<CountingIn> counting = grid()->countingInAt(m_fields.cues, horizon);
+    const std::optional<std::string> before = m_lastCountInKey;
+    applyCountIn(horizon, counting);
+    // A count-in that sounds keeps its own click; its end sends the song's click with every change in it.
+    const bool switched = m_lastCountInKey != before;
+    if (changes && !counting && !switched && m_engine.ready()) {
+        unawaited(sendTempo(horizon), "Tempo change failed: ");
+    }
+}
+
+void Transport::applyCountIn(Ms time, const std::optional<CountingIn>& counting) {
+    std::optional<std::string> key;
+    if (counting) {
+        key = counting->cue.id() + ":" + counting->phase.phase;
+    }
+    if (key == m_lastCountInKey) {
+        return;
+    }
+    m_lastCountInKey = key;
+    if (!m_engine.ready()) {
+        return;
+    }
+    if (!counting) {
+        unawaited(sendTempo(time), "Count-in failed: ");
+        return;
+    }
+    const CountInPhase& phase = counting->phase;
+    unawaited(sendClick(true, static_cast<std::int64_t>(phase.beatIndex), phase.beatMs, phase.tempo, true),
+              "Count-in failed: ");
+}
+
+QCoro::Task<> Transport::countIn() {
+    if (!m_fields.countInSetting || !m_engine.ready()) {
+        co_return;
+    }
+    const std::shared_ptr<const TempoMap> map = grid();
+    const std::vector<Ms>& beats = map->beats();
+    if (beats.empty()) {
+        co_return;
+    }
+    const CountIn style = *m_fields.countInSetting;
+    const std::vector<Ms> run = map->runFrom(m_fields.positionMs, map->beatsFor(style));
+    if (run.empty()) {
+        co_return;
+    }
+    const Ms first = run.front();
+    const std::size_t following = map->beatIndexAtOrAfter(first) + run.size();
+    const Ms end = following < beats.size()
+                       ? beats[following]
+                       : run.back() + roundHalfAwayFromZero(map->beatLengthAt(run.back())).value_or(0);
+
+    // What the steps after a wait may use even when the page is gone.
+    const TransportGuard guard = this->guard();
+    TransportEngine& engine = m_engine;
+    const std::shared_ptr<TransportClock> clock = m_clock;
+
+    std::exception_ptr failure;
+    try {
+        QVariantMap silent;
+        for (const TimelineLane& lane : m_fields.lanes) {
+            silent.insert(QString::fromStdString(lane.id), 0.0);
+        }
+        QCoro::Task<QVariant> muting = engine.audio(
+            {{"action", "mix"}, {"lanes", silent}, {"metronomeVolume", m_fields.metronomeVolume}});
+        co_await muting;
+        if (guard) {
+            QCoro::Task<QVariant> starting =
+                engine.audio({{"action", "start"}, {"time", static_cast<double>(first) / 1000.0}});
+            co_await starting;
+        }
+        const std::unique_ptr<Stopwatch> watch = clock->stopwatch();
+        watch->restart();
+        if (guard) {
+            m_clickLead.reset();
+        }
+        std::optional<std::string> word;
+        while (guard && watch->elapsedMs() < end - first) {
+            const Ms at = first + watch->elapsedMs();
+            sampleLead(at);
+            const Ms ahead = std::min(end - 1, at + m_clickLead.lead() + kCountInStep.count());
+            const std::optional<CountInPhase> switching = map->phaseOf(run, style, ahead, end);
+            if (switching && switching->phase != word) {
+                word = switching->phase;
+                QCoro::Task<> clicking = sendClick(true, static_cast<std::int64_t>(switching->beatIndex),
+                                                   switching->beatMs, switching->tempo, true);
+                co_await clicking;
+                if (!guard) {
+                    break;
+                }
+            }
+            const std::optional<CountInPhase> shown =
+                map->phaseOf(run, style, first + watch->elapsedMs(), end);
+            if (shown && shown->number != m_countInBeat) {
+                m_countInBeat = shown->number;
+                rebuild();
+            }
+            QCoro::Task<> waiting = clock->sleep(kCountInStep);
+            co_await waiting;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // Put back even when a Play or pause ended the count early, unless a newer start already runs: it has
+    // its own audio, mix and click, which these steps would undo. A page that is gone has nothing to put
+    // back beyond the audio.
+    const bool superseded = guard.pageAlive() && !guard && (m_starting || m_playing);
+    if (superseded) {
+        co_return;
+    }
+    engine.stopAudio();
+    if (guard.pageAlive()) {
+        m_countInBeat.reset();
+        rebuild();
+        try {
+            QCoro::Task<> mixing = applyMix();
+            co_await mixing;
+            if (guard.pageAlive()) {
+                QCoro::Task<> clicking = sendTempo(m_fields.positionMs);
+                co_await clicking;
+            }
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void Transport::updateMetronome(std::optional<bool> enabled) {
+    const std::string typed = text::trimmed(m_fields.bpmField);
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(typed.data(), typed.data() + typed.size(), parsed);
+    const bool valid = error == std::errc() && end == typed.data() + typed.size() && !typed.empty() &&
+                       parsed >= 20 && parsed <= 300;
+    if (!valid) {
+        m_fields.bpmField = std::to_string(m_fields.bpm);
+        if (!enabled) {
+            message("Tempo must be between 20 and 300 BPM.");
+            return;
+        }
+    }
+    m_fields.pendingLabel = enabled ? "the metronome" : "the tempo change";
+    if (valid) {
+        m_fields.bpm = parsed;
+    }
+    if (enabled) {
+        m_fields.metronome = *enabled;
+    }
+    rebuild();
+    if (m_hooks.persist) {
+        m_hooks.persist();
+    }
+    unawaited(sendTempo(m_fields.positionMs), "Metronome error: ");
+}
+
+double Transport::beatPulse() const {
+    if (!m_playing || !clickAt(m_fields.positionMs)) {
+        return 1.0;
+    }
+    const auto map = grid();
+    const Ms previous = map->previousBeat(m_fields.positionMs + 1).value_or(0);
+    const double length = map->beatLengthAt(previous);
+    if (!(length > 0)) {
+        return 1.0;
+    }
+    const double p = std::clamp(static_cast<double>(m_fields.positionMs - previous) / length, 0.0, 1.0);
+    return std::exp(-5.0 * p) * 0.45 + 0.55;
+}
+
+} // namespace vensara

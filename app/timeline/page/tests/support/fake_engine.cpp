@@ -1,0 +1,136 @@
+#include "fake_engine.h"
+
+#include "errors.h"
+
+#include <QStringList>
+
+#include <cstdio>
+
+namespace vensara::test_support {
+
+namespace {
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+} // namespace
+
+struct FakeEngine::Admission {
+    FakeEngine* engine;
+
+    bool await_ready() const noexcept { return !engine->m_held; }
+    void await_suspend(std::coroutine_handle<> waiting) { engine->m_waiting.push_back(waiting); }
+    void await_resume() const noexcept {}
+};
+
+FakeEngine::Admission FakeEngine::admit() {
+    return Admission{this};
+}
+
+bool FakeEngine::releaseOne() {
+    if (m_waiting.empty()) {
+        return false;
+    }
+    const std::coroutine_handle<> next = m_waiting.front();
+    m_waiting.pop_front();
+    next.resume();
+    return true;
+}
+
+void FakeEngine::releaseAll() {
+    m_held = false;
+    while (releaseOne()) {
+    }
+}
+
+void FakeEngine::answer(const std::string& action) const {
+    if (failing.contains(action)) {
+        throw StateError("boom");
+    }
+}
+
+std::vector<std::string> FakeEngine::lines() const {
+    std::vector<std::string> all;
+    for (const Call& call : m_calls) {
+        all.push_back(call.line);
+    }
+    return all;
+}
+
+std::vector<std::string> FakeEngine::linesOf(const std::string& action) const {
+    std::vector<std::string> matching;
+    for (const Call& call : m_calls) {
+        if (call.line.rfind(action, 0) == 0) {
+            matching.push_back(call.line);
+        }
+    }
+    return matching;
+}
+
+QCoro::Task<QVariant> FakeEngine::audio(QVariantMap request) {
+    const std::string action = request.value("action").toString().toStdString();
+    std::string line = action;
+    if (action == "mix") {
+        const QVariantMap lanes = request.value("lanes").toMap();
+        for (auto lane = lanes.begin(); lane != lanes.end(); ++lane) {
+            line += " " + lane.key().toStdString() + "=" + number(lane.value().toDouble());
+        }
+        line += " click=" + number(request.value("metronomeVolume").toDouble());
+    } else if (action == "start" || action == "seek") {
+        const double seconds = request.value("time").toDouble();
+        line += " " + number(seconds);
+        m_startSeconds = seconds;
+        m_startedAt = m_clock.now();
+    }
+    record(line);
+    co_await admit();
+    answer(action);
+    co_return QVariant(true);
+}
+
+QCoro::Task<QVariant> FakeEngine::prepare(CueList cues) {
+    std::string line = "prepare";
+    for (const Cue& cue : cues) {
+        if (cue.kind() == EventKind::audio || cue.kind() == EventKind::backing) {
+            line += " " + cue.id();
+        }
+    }
+    record(line);
+    co_await admit();
+    answer("prepare");
+    co_return QVariant(true);
+}
+
+QCoro::Task<void> FakeEngine::settings(EngineClick click) {
+    std::string line = "settings ";
+    line += click.enabled ? "on" : "off";
+    line += " beat " + std::to_string(click.beatIndex) + " from " + number(click.beatOriginSeconds) + " at " +
+            number(click.bpm) + " " + std::to_string(click.beatsPerBar) + "/" +
+            std::to_string(click.beatUnit);
+    if (click.cymbal) {
+        line += " cymbal";
+    }
+    record(line);
+    co_await admit();
+    answer("settings");
+}
+
+void FakeEngine::stopAudio() {
+    if (isReady) {
+        record("stop");
+        m_startedAt.reset();
+    }
+}
+
+std::optional<double> FakeEngine::renderedPositionMs() const {
+    if (!m_startedAt) {
+        return std::nullopt;
+    }
+    return m_startSeconds * 1000.0 +
+           static_cast<double>(m_clock.now() - *m_startedAt - startLeadMs + renderLeadMs);
+}
+
+} // namespace vensara::test_support

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "manual_clock.h"
+#include "transport_engine.h"
+
+#include <coroutine>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vensara::test_support {
+
+// An engine controller that writes each request down as one readable line, with the time it was made, and
+// answers it at once or, while held, when the test lets it.
+class FakeEngine final : public TransportEngine {
+public:
+    struct Call {
+        Ms at = 0;
+        std::string line;
+    };
+
+    explicit FakeEngine(const ManualClock& clock)
+        : m_clock(clock) {}
+
+    bool isReady = true;
+    std::optional<std::string> error;
+    // Actions ("prepare", "mix", "settings", "start", ...) that fail with the state error "boom".
+    std::set<std::string> failing;
+    // How far ahead of its playing position the engine renders.
+    Ms renderLeadMs = 0;
+    // How long after a start or seek request its playing position reaches the requested one.
+    Ms startLeadMs = 0;
+
+    // While held, every request waits until released.
+    void hold(bool held) { m_held = held; }
+    // Lets the oldest waiting request go on; false when none waits.
+    bool releaseOne();
+    void releaseAll();
+    std::size_t waiting() const { return m_waiting.size(); }
+
+    const std::vector<Call>& calls() const { return m_calls; }
+    std::vector<std::string> lines() const;
+    // The lines of the requests of one action ("settings", ...), in order.
+    std::vector<std::string> linesOf(const std::string& action) const;
+    void clear() { m_calls.clear(); }
+
+    bool ready() const override { return isReady; }
+    std::optional<std::string> lastError() const override { return error; }
+    QCoro::Task<QVariant> audio(QVariantMap request) override;
+    QCoro::Task<QVariant> prepare(CueList cues) override;
+    QCoro::Task<void> settings(EngineClick click) override;
+    void stopAudio() override;
+    std::optional<double> renderedPositionMs() const override;
+
+private:
+    struct Admission;
+
+    Admission admit();
+    void answer(const std::string& action) const;
+    void record(std::string line) { m_calls.push_back({m_clock.now(), std::move(line)}); }
+
+    const ManualClock& m_clock;
+    bool m_held = false;
+    std::deque<std::coroutine_handle<>> m_waiting;
+    std::vector<Call> m_calls;
+    std::optional<Ms> m_startedAt;
+    double m_startSeconds = 0;
+};
+
+} // namespace vensara::test_support

@@ -1,0 +1,67 @@
+// Play through the real engine controller, down to the engine's calls (a stub library records them).
+#include "audio_engine_link.h"
+#include "stub_controller.h"
+#include "transport_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vensara {
+namespace {
+
+using test_support::clipCue;
+using test_support::ManualClock;
+using Calls = std::vector<std::string>;
+
+class TransportOverController : public test_support::StubController {
+protected:
+    void SetUp() override {
+        StubController::SetUp();
+        start();
+        link = std::make_unique<AudioEngineLink>(*engine);
+    }
+    void TearDown() override {
+        transport.reset();
+        loop->drain();
+        StubController::TearDown();
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::unique_ptr<AudioEngineLink> link;
+    PageFields fields;
+    std::unique_ptr<Transport> transport;
+};
+
+TEST_F(TransportOverController, PlayLoadsEveryClipAndSchedulesItOnItsLaneFromThePlayhead) {
+    for (const char* id : {"clip-a1", "clip-a2", "clip-b1"}) {
+        storeAudio(id);
+    }
+    fields.cues = {clipCue(EventKind::audio, "a1", 0, "audio-2"),
+                   clipCue(EventKind::audio, "a2", 1500, "events"),
+                   clipCue(EventKind::backing, "b1", 1000, "backing-1")};
+    fields.metronome = true;
+    fields.positionMs = 1200;
+    transport = std::make_unique<Transport>(fields, TransportHooks{}, *link, nullptr, clock);
+    transport->play();
+    loop->drain();
+
+    ASSERT_TRUE(transport->playing()) << fields.console.statusText();
+    EXPECT_EQ(stub.callsOf({"vn_load"}).size(), 3u);
+    // An audio cue outside an audio sublane plays on the first one.
+    EXPECT_EQ(stub.callsOf({"vn_schedule", "vn_start"}),
+              (Calls{"vn_start 1.2", "vn_schedule 'clip-a1' 'audio-2' 0 1.2 0 2",
+                     "vn_schedule 'clip-a2' 'audio-1' 1.5 1.2 0 2",
+                     "vn_schedule 'clip-b1' 'backing-1' 1 1.2 0 2"}));
+    EXPECT_EQ(stub.callsOf({"vn_settings"}).back(), "vn_settings 120 1 4 4 0.6");
+    EXPECT_EQ(stub.callsOf({"vn_beat_origin"}).back(), "vn_beat_origin 0 0");
+
+    stub.clearCalls();
+    transport->pause();
+    EXPECT_EQ(stub.callsOf({"vn_stop"}), Calls{"vn_stop"});
+}
+
+} // namespace
+} // namespace vensara

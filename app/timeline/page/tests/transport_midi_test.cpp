@@ -1,0 +1,115 @@
+#include "fake_midi_system.h"
+#include "midi_output.h"
+#include "transport_fixture.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vensara {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::cueOf;
+using test_support::FakeMidi;
+using test_support::midiCue;
+using Lines = std::vector<std::string>;
+
+std::uint32_t word(std::uint8_t status, std::uint8_t number, std::uint8_t value) {
+    return static_cast<std::uint32_t>(status) | static_cast<std::uint32_t>(number) << 8 |
+           static_cast<std::uint32_t>(value) << 16;
+}
+
+QCoro::Task<> selectInto(MidiOutput& midi, MidiEndpointInfo device, bool* done) {
+    QCoro::Task<> selecting = midi.select(device);
+    co_await selecting;
+    *done = true;
+}
+
+class TransportMidi : public test_support::TransportFixture {
+protected:
+    void SetUp() override {
+        fake->setOutputs({{"Synth"}});
+        midi = std::make_unique<MidiOutput>(fake->factory(), MidiWorkerTimeouts{});
+        bool selected = false;
+        selectInto(*midi, MidiEndpointInfo{"0", "Synth"}, &selected);
+        ASSERT_TRUE(runUntil([&] { return selected; }));
+    }
+
+    void TearDown() override {
+        TransportFixture::TearDown();
+        midi.reset();
+        EXPECT_TRUE(fake->waitUntilDestroyed(5s));
+    }
+
+    bool runUntil(const std::function<bool()>& done) {
+        QTimer wake;
+        wake.start(5);
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    }
+
+    std::vector<std::uint32_t> wordsOnceThere(std::size_t count) {
+        EXPECT_TRUE(runUntil([&] { return fake->words().size() >= count; }));
+        return fake->words();
+    }
+
+    int m_argc = 1;
+    char m_name[15] = "transport_midi";
+    char* m_argv[1] = {m_name};
+    QCoreApplication m_app{m_argc, m_argv};
+    std::shared_ptr<FakeMidi> fake = std::make_shared<FakeMidi>();
+    std::unique_ptr<MidiOutput> midi;
+};
+
+TEST_F(TransportMidi, DueCuesSendTheirMessagesInOrderAndPauseSilencesThem) {
+    fields.cues = {
+        midiCue("pad", 10, {{EventKind::noteOn, 1, 60, 100}, {EventKind::controlChange, 2, 7, 90}}),
+        cueOf(EventKind::chord, "C", 10), midiCue("lead", 20, {{EventKind::noteOn, 3, 64, 80}})};
+    makeTransport(midi.get());
+    play();
+    EXPECT_EQ(status(), "Playing");
+    advance(10);
+    const std::vector<std::uint32_t> played{word(0x90, 60, 100), word(0xB1, 7, 90)};
+    EXPECT_EQ(wordsOnceThere(2), played);
+    EXPECT_EQ(cueLines(), (Lines{"MIDI  00:00.010  C · Chord", "MIDI  00:00.010  pad · Note On"}));
+
+    transport->pause();
+    // The held note first, then sustain and all notes off on each channel.
+    const std::vector<std::uint32_t> words = wordsOnceThere(2 + 1 + 32);
+    EXPECT_EQ(words[2], word(0x80, 60, 0));
+    EXPECT_EQ(words[3], word(0xB0, 64, 0));
+    EXPECT_EQ(words.back(), word(0xBF, 123, 0));
+}
+
+TEST_F(TransportMidi, AMessageThatCannotBeBuiltSkipsTheRestOfItsCueOnly) {
+    fields.cues = {
+        midiCue(
+            "broken", 10,
+            {{EventKind::noteOn, 1, 60, 100}, {EventKind::tempo, 1, 1, 1}, {EventKind::noteOn, 1, 62, 100}}),
+        midiCue("next", 10, {{EventKind::programChange, 1, 5, 0}})};
+    makeTransport(midi.get());
+    play();
+    advance(10);
+    EXPECT_EQ(wordsOnceThere(2), (std::vector<std::uint32_t>{word(0x90, 60, 100), 0xC0 | 5u << 8}));
+    EXPECT_EQ(status(), "Could not send broken: Bad state: Not MIDI");
+    EXPECT_EQ(console(),
+              (Lines{"MIDI  00:00.010  next · Note On", "MIDI  00:00.010  broken · Note On",
+                     "[00:00.005] Could not send broken: Bad state: Not MIDI", "[00:00.000] Playing"}));
+    EXPECT_TRUE(transport->playing());
+}
+
+} // namespace
+} // namespace vensara

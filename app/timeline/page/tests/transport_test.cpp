@@ -1,0 +1,423 @@
+#include "transport_fixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vensara {
+namespace {
+
+using test_support::clickCue;
+using test_support::clipCue;
+using test_support::cueOf;
+using test_support::midiCue;
+using test_support::TransportFixture;
+using Lines = std::vector<std::string>;
+
+const std::string kMixAll =
+    "mix audio=1 audio-1=0.5 backing=1 backing-1=1 chords=1 events=1 lyrics=1 sections=1 click=0.6";
+
+class PageTransport : public TransportFixture {
+protected:
+    void SetUp() override {
+        fields.lanes = fields.lanes.map([](const TimelineLane& lane) {
+            TimelineLane changed = lane;
+            if (lane.id == "audio-1") {
+                changed.volume = 0.5;
+            }
+            return changed;
+        });
+    }
+};
+
+TEST_F(PageTransport, PlaySendsPrepareMixSettingsAndStartInOrder) {
+    fields.cues = {clipCue(EventKind::audio, "a1", 0, "audio-2"), midiCue("m1", 100),
+                   clipCue(EventKind::audio, "a2", 500, "events"),
+                   clipCue(EventKind::backing, "b1", 1000, "backing-1")};
+    fields.metronome = true;
+    fields.positionMs = 1200;
+    play();
+
+    EXPECT_EQ(engine.lines(),
+              (Lines{"prepare a1 a2 b1", kMixAll, "settings on beat 0 from 0 at 120 4/4", "start 1.2"}));
+    EXPECT_TRUE(transport->playing());
+    EXPECT_FALSE(transport->starting());
+    EXPECT_EQ(transport->playStartMs(), 1200);
+    EXPECT_EQ(transportChanges, 1);
+    EXPECT_EQ(status(), "Playing · no MIDI output");
+    EXPECT_EQ(console().front(), "[00:01.200] Playing · no MIDI output");
+}
+
+// Where a pause or the page going away, while play waits for each of its requests, leaves things.
+TEST_F(PageTransport, PlayStopsWhenPausedOrDisposedDuringAnyWait) {
+    struct Case {
+        int waitsPassed; // the request being waited for: prepare, mix, settings, start
+        bool dispose;
+        Lines requests;
+    };
+    const Case cases[] = {
+        {0, false, {"prepare", "stop"}},
+        {1, false, {"prepare", kMixAll, "stop"}},
+        {2, false, {"prepare", kMixAll, "settings off beat 0 from 0 at 120 4/4", "stop"}},
+        // The start that completes after the pause is stopped again.
+        {3, false, {"prepare", kMixAll, "settings off beat 0 from 0 at 120 4/4", "start 0", "stop", "stop"}},
+        {0, true, {"prepare"}},
+        {1, true, {"prepare", kMixAll}},
+        {2, true, {"prepare", kMixAll, "settings off beat 0 from 0 at 120 4/4"}},
+        {3, true, {"prepare", kMixAll, "settings off beat 0 from 0 at 120 4/4", "start 0", "stop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "waits passed " << c.waitsPassed << (c.dispose ? ", disposed" : ", paused"));
+        engine.clear();
+        makeTransport();
+        engine.hold(true);
+        play();
+        for (int i = 0; i < c.waitsPassed; ++i) {
+            engine.releaseOne();
+        }
+        if (c.dispose) {
+            transport.reset();
+        } else {
+            transport->pause();
+        }
+        engine.releaseAll();
+        advance(50);
+
+        EXPECT_EQ(engine.lines(), c.requests);
+        if (transport) {
+            EXPECT_FALSE(transport->playing());
+            EXPECT_FALSE(transport->starting());
+            EXPECT_EQ(status(), "Ready. Add cues or press Play to start the timeline.");
+        }
+    }
+}
+
+TEST_F(PageTransport, FailedPreparationOrStartPausesAndReports) {
+    const struct {
+        std::string failing;
+        std::string report;
+    } cases[] = {
+        {"prepare", "Could not start playback: Bad state: boom"},
+        {"mix", "Could not start playback: Bad state: boom"},
+        {"settings", "Could not start playback: Bad state: boom"},
+        {"start", "Could not start audio: Bad state: boom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        engine.clear();
+        engine.failing = {c.failing};
+        makeTransport();
+        play();
+        EXPECT_FALSE(transport->playing());
+        EXPECT_FALSE(transport->starting());
+        EXPECT_EQ(status(), c.report);
+        EXPECT_EQ(engine.lines().back(), "stop");
+    }
+}
+
+TEST_F(PageTransport, WithoutAReadyEngineOnlyMidiSongsPlay) {
+    const struct {
+        bool metronome;
+        bool backing;
+        std::optional<std::string> lastError;
+        bool plays;
+        std::string report;
+    } cases[] = {
+        {false, false, std::nullopt, true, "Playing · no MIDI output"},
+        {false, true, std::nullopt, false,
+         "Could not start playback: Bad state: Please wait for the audio engine."},
+        {true, false, "Could not start audio: Bad state: The audio engine could not be started.", false,
+         "Could not start playback: Bad state: Could not start audio: Bad state: The audio engine could not "
+         "be "
+         "started."},
+    };
+    engine.isReady = false;
+    // The pre-roll needs the engine too: without it Play goes on at once.
+    fields.liveMode = true;
+    fields.countInSetting = CountIn::four;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        fields.metronome = c.metronome;
+        fields.cues = {midiCue("m", 100)};
+        if (c.backing) {
+            fields.cues = fields.cues.pushBack(clipCue(EventKind::backing, "b", 0, "backing-1"));
+        }
+        engine.error = c.lastError;
+        fields.positionMs = 0;
+        fields.console = PageConsole();
+        makeTransport();
+        play();
+        EXPECT_EQ(transport->playing(), c.plays);
+        EXPECT_FALSE(transport->starting());
+        EXPECT_EQ(status(), c.report);
+        advance(100);
+        EXPECT_EQ(cueLines(), c.plays ? Lines{"NO OUTPUT  00:00.100  m · Note On"} : Lines{});
+        transport->pause();
+    }
+    EXPECT_EQ(engine.lines(), Lines{});
+}
+
+TEST_F(PageTransport, TickHandsOutEachCueOncePerPassInTimeOrderWithTiesById) {
+    fields.cues = {midiCue("b", 10), cueOf(EventKind::note, "mk", 0),  midiCue("a", 10),
+                   midiCue("c", 15), cueOf(EventKind::lyric, "l", 20), cueOf(EventKind::chord, "ch", 30)};
+    makeTransport();
+    const std::string a = "NO OUTPUT  00:00.010  a · Note On";
+    const std::string b = "NO OUTPUT  00:00.010  b · Note On";
+    const std::string c = "NO OUTPUT  00:00.015  c · Note On";
+    const struct {
+        std::string step;
+        std::function<void()> act;
+        Lines newLines;
+    } steps[] = {
+        {"play at 0", [&] { play(); }, {"MARKER  00:00.000  mk · Marker"}},
+        {"tick at 5", [&] { advance(5); }, {}},
+        {"tick at 10", [&] { advance(5); }, {a, b}},
+        {"tick at 15", [&] { advance(5); }, {c}},
+        {"pause", [&] { transport->pause(); }, {}},
+        {"resume at 15", [&] { play(); }, {}},
+        {"seek back to 10", [&] { transport->seek(10); }, {}},
+        {"tick at 15 again", [&] { advance(5); }, {a, b, c}},
+        {"seek forward to 20", [&] { transport->seek(20); }, {}},
+        {"tick at 25", [&] { advance(5); }, {"LYRIC  00:00.020  l · Lyric"}},
+        {"tick at 30", [&] { advance(5); }, {"NO OUTPUT  00:00.030  ch · Chord"}},
+    };
+    std::size_t seen = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        const Lines lines = cueLines();
+        EXPECT_EQ(Lines(lines.begin() + static_cast<std::ptrdiff_t>(seen), lines.end()), s.newLines);
+        seen = lines.size();
+    }
+    EXPECT_EQ(fields.positionMs, 30);
+}
+
+TEST_F(PageTransport, SongEndEmitsItsLastCuesThenPausesAndPlayStartsAgainFromZero) {
+    fields.lengthMs = 1000;
+    fields.positionMs = 990;
+    fields.cues = {cueOf(EventKind::note, "first", 0), midiCue("last", 1000)};
+    play();
+    advance(5);
+    EXPECT_TRUE(transport->playing());
+    advance(5);
+    EXPECT_FALSE(transport->playing());
+    EXPECT_EQ(fields.positionMs, 1000);
+    EXPECT_EQ(cueLines(), Lines{"NO OUTPUT  00:01.000  last · Note On"});
+    EXPECT_EQ(transportChanges, 2);
+
+    engine.clear();
+    play();
+    EXPECT_EQ(engine.lines().back(), "start 0");
+    EXPECT_EQ(cueLines().back(), "MARKER  00:00.000  first · Marker");
+}
+
+TEST_F(PageTransport, StepMovesBetweenJumpPointsWhilePlayingAndByTimeOrBeatWhilePaused) {
+    const struct {
+        bool playing;
+        bool metronome;
+        Ms from;
+        bool forward;
+        bool moved;
+        Ms to;
+    } cases[] = {
+        // Markers at 1000 and 3000: a step back 100 ms after one goes to the one before it.
+        {true, false, 3100, false, true, 1000}, {true, false, 3100, true, false, 3100},
+        {true, false, 500, false, false, 500},  {true, false, 500, true, true, 1000},
+        {false, false, 500, false, true, 0},    {false, false, 9700, true, true, 10000},
+        {false, false, 4000, true, true, 5000}, {false, true, 1200, false, true, 1000},
+        {false, true, 1200, true, true, 1500},  {false, true, 0, false, false, 0},
+    };
+    fields.lengthMs = 10000;
+    fields.jumpTarget = JumpTarget::markers;
+    fields.cues = {cueOf(EventKind::note, "m2", 3000), cueOf(EventKind::note, "m1", 1000)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.playing ? "playing" : "paused") << (c.metronome ? ", click on" : "") << ", from "
+                     << c.from << (c.forward ? " forward" : " back"));
+        fields.metronome = c.metronome;
+        fields.selectedCueId.reset();
+        fields.positionMs = c.from;
+        makeTransport();
+        if (c.playing) {
+            play();
+        }
+        engine.clear();
+        EXPECT_EQ(transport->step(c.forward), c.moved);
+        EXPECT_EQ(fields.positionMs, c.to);
+        if (c.playing && c.moved) {
+            EXPECT_EQ(fields.selectedCueId, c.to == 1000 ? "m1" : "m2");
+        }
+        if (!c.playing) {
+            // A seek while paused leaves the engine alone.
+            EXPECT_EQ(engine.lines(), Lines{});
+        }
+        transport->pause();
+    }
+}
+
+TEST_F(PageTransport, SeekDuringTheStartPlaysFromWhereTheEngineWasStarted) {
+    fields.cues = {midiCue("old", 1000), midiCue("new", 3000)};
+    fields.metronome = true;
+    fields.positionMs = 1000;
+    engine.hold(true);
+    play();
+    ASSERT_TRUE(engine.releaseOne()); // prepare
+    transport->seek(3000);
+    engine.releaseAll();
+    ASSERT_TRUE(transport->playing());
+    EXPECT_EQ(engine.lines().back(), "start 3");
+    EXPECT_EQ(transport->playStartMs(), 3000);
+    advance(5);
+    EXPECT_EQ(cueLines(), Lines{"NO OUTPUT  00:03.000  new · Note On"});
+}
+
+TEST_F(PageTransport, SeekWhilePlayingRestartsTheClockAndTellsTheEngine) {
+    play();
+    advance(500);
+    engine.clear();
+    transport->seek(2000);
+    EXPECT_EQ(engine.lines(), (Lines{"settings off beat 0 from 0 at 120 4/4", "seek 2"}));
+    advance(5);
+    EXPECT_EQ(fields.positionMs, 2005);
+
+    engine.failing = {"seek"};
+    transport->seek(100);
+    EXPECT_EQ(status(), "Seek failed: Bad state: boom");
+    advance(5);
+    EXPECT_EQ(fields.positionMs, 105) << "a failed seek leaves the playhead moving";
+
+    transport->stop();
+    EXPECT_FALSE(transport->playing());
+    EXPECT_EQ(fields.positionMs, 0);
+}
+
+// The engine's output reaches a start or seek position a lead after the request, so cues there wait for it.
+TEST_F(PageTransport, PlayHoldsThePlayheadAtThePlayPositionUntilTheEnginesOutputReachesIt) {
+    const struct {
+        bool ready;
+        Ms startLead;
+        Ms held;
+    } cases[] = {
+        {true, 0, 0},     // no lead: at once
+        {true, 45, 45},   // a lead as the engine's
+        {true, 250, 250}, // the deepest lead waited for
+        {true, 251, 0},   // farther behind than any lead: an engine that did not follow
+        {false, 45, 0},   // MIDI only
+    };
+    fields.cues = {midiCue("at", 1000), midiCue("next", 1010)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ready ? "engine lead " : "no engine, lead ") << c.startLead);
+        engine.isReady = c.ready;
+        engine.startLeadMs = c.startLead;
+        fields.positionMs = 1000;
+        fields.console = PageConsole();
+        makeTransport();
+        const Ms started = clock->now();
+        play();
+        ASSERT_TRUE(transport->playing());
+        while (cueLines().empty() && clock->now() - started <= 300) {
+            EXPECT_EQ(fields.positionMs, 1000);
+            advance(5);
+        }
+        EXPECT_EQ(clock->now() - started, c.held);
+        EXPECT_EQ(cueLines(), Lines{"NO OUTPUT  00:01.000  at · Note On"});
+        advance(10);
+        EXPECT_EQ(fields.positionMs, 1010);
+        EXPECT_EQ(cueLines().back(), "NO OUTPUT  00:01.010  next · Note On");
+        transport->pause();
+    }
+}
+
+TEST_F(PageTransport, SeekWhilePlayingHoldsThePlayheadUntilTheEngineHasFollowed) {
+    const struct {
+        Ms answeredAfter;
+        Ms sentAfter;
+    } cases[] = {
+        {0, 45},
+        {20, 45}, // the engine's lead runs from the request
+        {60, 65}, // answered after the lead: the next tick goes on
+    };
+    engine.startLeadMs = 45;
+    fields.cues = {midiCue("there", 2000)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "answered after " << c.answeredAfter);
+        fields.positionMs = 0;
+        fields.console = PageConsole();
+        makeTransport();
+        play();
+        advance(100);
+        const Ms seeked = clock->now();
+        engine.hold(true);
+        transport->seek(2000);
+        advance(c.answeredAfter);
+        EXPECT_EQ(fields.positionMs, 2000) << "waits for the engine's answer";
+        engine.releaseAll();
+        while (cueLines().empty() && clock->now() - seeked <= 300) {
+            EXPECT_EQ(fields.positionMs, 2000);
+            advance(5);
+        }
+        EXPECT_EQ(clock->now() - seeked, c.sentAfter);
+        EXPECT_EQ(cueLines(), Lines{"NO OUTPUT  00:02.000  there · Note On"});
+        transport->pause();
+    }
+
+    // Only the newest of two seeks the engine has yet to answer sets the playhead moving.
+    fields.console = PageConsole();
+    play();
+    engine.hold(true);
+    transport->seek(1000);
+    transport->seek(2000);
+    engine.releaseOne(); // the first seek's click
+    engine.releaseOne(); // the first seek
+    advance(100);
+    EXPECT_EQ(fields.positionMs, 2000);
+    EXPECT_EQ(cueLines(), Lines{});
+    engine.releaseAll();
+    advance(5);
+    EXPECT_EQ(cueLines(), Lines{"NO OUTPUT  00:02.000  there · Note On"});
+}
+
+TEST_F(PageTransport, PauseDuringTheHoldCancelsItAndPlayHoldsAnew) {
+    const struct {
+        std::string when;
+        Ms seekTo; // 0: the hold of the start
+        bool answered;
+        std::string cue;
+    } cases[] = {
+        {"after the start", 0, true, "NO OUTPUT  00:01.000  start · Note On"},
+        {"after an answered seek", 2000, true, "NO OUTPUT  00:02.000  seek · Note On"},
+        {"while a seek waits for its answer", 2000, false, "NO OUTPUT  00:02.000  seek · Note On"},
+    };
+    engine.startLeadMs = 45;
+    fields.cues = {midiCue("start", 1000), midiCue("seek", 2000)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        fields.positionMs = 1000;
+        makeTransport();
+        play();
+        if (c.seekTo > 0) {
+            advance(100);
+            engine.hold(!c.answered);
+            transport->seek(c.seekTo);
+        }
+        const Lines before = cueLines();
+        advance(20);
+        transport->pause();
+        engine.releaseAll();
+        advance(100);
+        EXPECT_FALSE(transport->playing());
+        EXPECT_EQ(cueLines(), before);
+        EXPECT_EQ(fields.positionMs, c.seekTo > 0 ? c.seekTo : 1000);
+
+        play();
+        advance(40);
+        EXPECT_EQ(cueLines(), before);
+        advance(5);
+        EXPECT_EQ(cueLines().back(), c.cue);
+        transport->pause();
+    }
+}
+
+} // namespace
+} // namespace vensara

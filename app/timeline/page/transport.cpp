@@ -1,0 +1,430 @@
+#include "transport.h"
+
+#include "errors.h"
+#include "midi_output.h"
+#include "transport_errors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+namespace vensara {
+
+namespace {
+
+bool hasClips(const CueList& cues) {
+    return std::any_of(cues.begin(), cues.end(), [](const Cue& cue) {
+        return cue.kind() == EventKind::audio || cue.kind() == EventKind::backing;
+    });
+}
+
+std::string_view tagOf(const Cue& cue, bool midiChosen) {
+    switch (cue.kind()) {
+    case EventKind::note:
+        return "MARKER";
+    case EventKind::tempo:
+        return "TEMPO";
+    case EventKind::countIn:
+        return "COUNT IN";
+    case EventKind::metronome:
+        return cue.on().value_or(false) ? "CLICK ON" : "CLICK OFF";
+    case EventKind::lyric:
+        return "LYRIC";
+    case EventKind::audio:
+    case EventKind::backing:
+        return "AUDIO";
+    default:
+        return midiChosen ? "MIDI" : "NO OUTPUT";
+    }
+}
+
+} // namespace
+
+Transport::Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, MidiOutput* midi,
+                     std::shared_ptr<TransportClock> clock)
+    : m_fields(fields)
+    , m_hooks(std::move(hooks))
+    , m_engine(engine)
+    , m_midi(midi)
+    , m_clock(std::move(clock))
+    , m_stopwatch(m_clock->stopwatch()) {
+    m_cursor.setCues(m_fields.cues);
+    m_cursor.seek(m_fields.positionMs);
+}
+
+Transport::~Transport() = default;
+
+std::shared_ptr<const TempoMap> Transport::grid() const {
+    return TempoMap::of(m_fields.bpm, m_fields.beatsPerBar, m_fields.beatUnit, m_fields.cues,
+                        m_fields.lengthMs);
+}
+
+TransportGuard Transport::nextGeneration() {
+    ++m_life->generation;
+    return guard();
+}
+
+bool Transport::midiChosen() const {
+    return m_midi != nullptr && m_midi->selectedDevice().has_value();
+}
+
+void Transport::rebuild() {
+    if (m_hooks.rebuild) {
+        m_hooks.rebuild();
+    }
+}
+
+void Transport::message(const std::string& text) {
+    m_fields.console.report(text, m_fields.positionMs);
+    rebuild();
+}
+
+void Transport::unawaited(QCoro::Task<> step, std::string prefix) {
+    reportFailure(std::move(step), std::move(prefix), this, guard());
+}
+
+QCoro::Task<> Transport::reportFailure(QCoro::Task<> step, std::string prefix, Transport* transport,
+                                       TransportGuard guard) {
+    std::optional<std::string> failure;
+    try {
+        co_await step;
+    } catch (const std::exception& error) {
+        failure = textFormOf(error);
+    }
+    if (failure && guard.pageAlive()) {
+        transport->message(prefix + *failure);
+    }
+}
+
+QCoro::Task<> Transport::play() {
+    if (m_fields.recordBusy) {
+        co_return;
+    }
+    if (m_playing || m_starting) {
+        pause();
+        co_return;
+    }
+    // Before the pre-roll is chosen, so that a count-in from the end counts into the song's start.
+    if (m_fields.positionMs >= m_fields.lengthMs) {
+        m_fields.positionMs = 0;
+        m_cursor.seek(0);
+    }
+    TransportEngine& engine = m_engine;
+    if ((m_fields.liveMode || m_fields.countInEverywhere) && m_fields.countInSetting && !m_countInBeat) {
+        m_starting = true;
+        rebuild();
+        const TransportGuard counting = nextGeneration();
+        std::optional<std::string> failure;
+        try {
+            QCoro::Task<> preRoll = countIn();
+            co_await preRoll;
+        } catch (const std::exception& error) {
+            failure = textFormOf(error);
+        }
+        if (!counting.pageAlive()) {
+            co_return;
+        }
+        if (failure) {
+            // The pre-roll has put the engine back; a start cut short by Play or pause stays stopped.
+            if (counting) {
+                pause();
+            }
+            message("Could not start playback: " + *failure);
+            co_return;
+        }
+        if (!counting) {
+            co_return;
+        }
+        m_starting = false;
+        rebuild();
+    }
+
+    m_playStartMs = m_fields.positionMs;
+    m_cursor.setCues(m_fields.cues);
+    m_clickCursor.setCues(m_fields.cues);
+    m_clickCursor.seek(m_fields.positionMs);
+    const TransportGuard g = nextGeneration();
+    m_starting = true;
+    rebuild();
+
+    std::optional<std::string> failure;
+    try {
+        if (!engine.ready()) {
+            if (m_fields.metronome || hasClips(m_fields.cues)) {
+                throw StateError(engine.lastError().value_or("Please wait for the audio engine."));
+            }
+        } else {
+            QCoro::Task<QVariant> preparing = engine.prepare(m_fields.cues);
+            co_await preparing;
+            if (!g) {
+                co_return;
+            }
+            QCoro::Task<> mixing = applyMix();
+            co_await mixing;
+            if (!g) {
+                co_return;
+            }
+            QCoro::Task<> clicking = sendTempo(m_fields.positionMs);
+            co_await clicking;
+            if (!g) {
+                co_return;
+            }
+        }
+    } catch (const std::exception& error) {
+        failure = textFormOf(error);
+    }
+    if (failure) {
+        if (g.pageAlive()) {
+            if (g) {
+                pause();
+            }
+            message("Could not start playback: " + *failure);
+        }
+        co_return;
+    }
+
+    if (engine.ready()) {
+        try {
+            QCoro::Task<QVariant> starting = engine.audio(
+                {{"action", "start"}, {"time", static_cast<double>(m_fields.positionMs) / 1000.0}});
+            co_await starting;
+        } catch (const std::exception& error) {
+            failure = textFormOf(error);
+        }
+        if (failure) {
+            if (g.pageAlive()) {
+                if (g) {
+                    pause();
+                }
+                message("Could not start audio: " + *failure);
+            }
+            co_return;
+        }
+        if (!g) {
+            engine.stopAudio();
+            co_return;
+        }
+    }
+
+    m_starting = false;
+    // A seek while the start was under way moved the position the engine was started at.
+    m_playStartMs = m_fields.positionMs;
+    startPlayhead(engineLagMs());
+    m_clickLead.reset();
+    m_playing = true;
+    rebuild();
+    if (m_hooks.transportChanged) {
+        m_hooks.transportChanged();
+    }
+    tick();
+    // A song shortened while it was being prepared may end on the first tick.
+    if (!m_playing) {
+        co_return;
+    }
+    m_playbackTicker = m_clock->every(kTickPeriod, [this] { tick(); });
+    message(midiChosen() ? "Playing" : "Playing · no MIDI output");
+}
+
+void Transport::pause() {
+    ++m_life->generation;
+    m_starting = false;
+    m_lastCountInKey.reset();
+    m_countInBeat.reset();
+    m_engine.stopAudio();
+    m_playbackTicker.reset();
+    m_stopwatch->stop();
+    m_playing = false;
+    if (m_hooks.transportChanged) {
+        m_hooks.transportChanged();
+    }
+    if (m_midi != nullptr) {
+        try {
+            m_midi->silence();
+        } catch (const std::exception& error) {
+            m_fields.console.setStatus("Could not stop MIDI notes: " + textFormOf(error));
+        }
+    }
+    rebuild();
+    if (m_hooks.persist) {
+        m_hooks.persist();
+    }
+}
+
+void Transport::stop() {
+    pause();
+    seek(0);
+    if (m_hooks.persist) {
+        m_hooks.persist();
+    }
+}
+
+void Transport::seek(Ms ms) {
+    m_fields.positionMs = std::clamp<Ms>(ms, 0, m_fields.lengthMs);
+    rebuild();
+    const Ms at = m_fields.positionMs;
+    m_cursor.seek(at);
+    m_clickCursor.seek(at);
+    if (!m_playing) {
+        return;
+    }
+    m_playStartMs = at;
+    m_clickLead.reset();
+    const bool engineReady = m_engine.ready();
+    if (engineReady) {
+        m_awaitedSeek = ++m_seeks;
+    } else {
+        startPlayhead(0);
+    }
+    if (m_midi != nullptr) {
+        try {
+            m_midi->silence();
+        } catch (const std::exception& error) {
+            message("Could not release MIDI notes: " + textFormOf(error));
+        }
+    }
+    if (engineReady) {
+        unawaited(sendTempo(at), "Seek failed: ");
+        unawaited(seekEngine(at, *m_awaitedSeek), "Seek failed: ");
+    }
+}
+
+QCoro::Task<> Transport::seekEngine(Ms at, std::uint64_t seek) {
+    const TransportGuard g = guard();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QVariant> seeking =
+            m_engine.audio({{"action", "seek"}, {"time", static_cast<double>(at) / 1000.0}});
+        co_await seeking;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A newer seek, start or pause has set the playhead already; after a failure it moves on at once.
+    if (g && m_awaitedSeek == seek) {
+        startPlayhead(failure ? 0 : engineLagMs());
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+Ms Transport::engineLagMs() const {
+    if (!m_engine.ready()) {
+        return 0;
+    }
+    const std::optional<double> rendered = m_engine.renderedPositionMs();
+    if (!rendered) {
+        return 0;
+    }
+    const double behind = static_cast<double>(m_playStartMs) - *rendered;
+    if (!(behind >= 0 && behind <= static_cast<double>(kMaxEngineLagMs))) {
+        return 0;
+    }
+    return static_cast<Ms>(std::ceil(behind));
+}
+
+void Transport::startPlayhead(Ms holdMs) {
+    m_awaitedSeek.reset();
+    m_holdMs = holdMs;
+    m_stopwatch->restart();
+}
+
+void Transport::jump(Ms ms) {
+    seek(ms);
+    if (m_hooks.persist) {
+        m_hooks.persist();
+    }
+}
+
+void Transport::goTo(const Cue& cue) {
+    m_fields.selectedCueId = cue.id();
+    seek(cue.timeMs());
+}
+
+bool Transport::step(bool forward) {
+    const Ms at = m_fields.positionMs;
+    if (m_playing) {
+        const std::vector<Cue> points = jumpPoints(m_fields.cues, m_fields.jumpTarget);
+        std::optional<Cue> target;
+        if (forward) {
+            const auto next =
+                std::find_if(points.begin(), points.end(), [&](const Cue& p) { return p.timeMs() > at; });
+            if (next != points.end()) {
+                target = *next;
+            }
+        } else {
+            // A step back just after a point goes to the point before it.
+            const auto before = std::find_if(points.rbegin(), points.rend(),
+                                             [&](const Cue& p) { return p.timeMs() < at - 250; });
+            if (before != points.rend()) {
+                target = *before;
+            }
+        }
+        if (!target) {
+            return false;
+        }
+        goTo(*target);
+        return true;
+    }
+    if (!m_fields.metronome) {
+        seek(forward ? at + 1000 : at - 1000);
+        return true;
+    }
+    const auto map = grid();
+    const std::optional<Ms> beat = forward ? map->nextBeat(at) : map->previousBeat(at);
+    if (!beat) {
+        return false;
+    }
+    seek(*beat);
+    return true;
+}
+
+void Transport::tick() {
+    const Ms sinceStart = m_stopwatch->elapsedMs();
+    if (m_awaitedSeek || sinceStart < m_holdMs) {
+        return; // the engine's output has not reached the play position yet
+    }
+    const Ms elapsed = m_playStartMs + sinceStart - m_holdMs;
+    const Ms now = std::min(m_fields.lengthMs, elapsed);
+    sampleLead(elapsed);
+    try {
+        emitCues(now);
+    } catch (const std::exception& error) {
+        message("MIDI event failed: " + textFormOf(error));
+    }
+    switchClick(now);
+    const std::optional<CountingIn> counting = grid()->countingInAt(m_fields.cues, now);
+    m_fields.positionMs = now;
+    m_countInBeat = counting ? std::optional<int>(counting->phase.number) : std::nullopt;
+    rebuild();
+    if (now == m_fields.lengthMs) {
+        pause();
+    }
+}
+
+void Transport::emitCues(Ms now) {
+    const bool chosen = midiChosen();
+    for (const Cue& cue : m_cursor.advance(now)) {
+        if (isMidi(cue.kind()) && chosen) {
+            try {
+                for (const MidiMessage& midiMessage : cue.midiMessages()) {
+                    const std::vector<std::uint8_t> bytes = midiMessage.bytes();
+                    m_midi->send(bytes);
+                }
+            } catch (const std::exception& error) {
+                message("Could not send " + cue.name() + ": " + textFormOf(error));
+            }
+        }
+        stampCue(cue);
+    }
+}
+
+void Transport::stampCue(const Cue& cue) {
+    std::string line(tagOf(cue, midiChosen()));
+    line += "  " + timecode(cue.timeMs()) + "  " + cue.name() + " · ";
+    line += label(cue.kind());
+    m_fields.console.addCueLine(std::move(line));
+}
+
+} // namespace vensara

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "click_lead.h"
+#include "page_console.h"
+#include "sections.h"
+#include "sequence.h"
+#include "tempo_map.h"
+#include "time_units.h"
+#include "timeline_lane.h"
+#include "transport_clock.h"
+#include "transport_engine.h"
+#include "transport_guard.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vensara {
+
+class MidiOutput;
+
+// The fields of the page state that the transport shares with the rest of the page: the working copy, the
+// settings it plays by, the selection and the console. The page owns them; the transport moves the playhead.
+struct PageFields {
+    CueList cues;
+    LaneList lanes = defaultLanes();
+    int bpm = 120;
+    int beatsPerBar = 4;
+    int beatUnit = 4;
+    bool metronome = false;
+    double metronomeVolume = 0.6;
+    Ms lengthMs = 60000;
+    Ms positionMs = 0;
+    std::optional<std::string> selectedCueId;
+    std::optional<std::string> pendingLabel;
+    std::string bpmField = "120";
+    bool liveMode = false;
+    std::optional<CountIn> countInSetting;
+    bool countInEverywhere = false;
+    JumpTarget jumpTarget = JumpTarget::sections;
+    bool recordBusy = false;
+    PageConsole console;
+};
+
+// What the transport calls back in the page.
+struct TransportHooks {
+    std::function<void()> rebuild;
+    // Files an undo step under the pending label when the document changed, and saves the song.
+    std::function<void()> persist;
+    // The page contract's: playback started or stopped.
+    std::function<void()> transportChanged;
+};
+
+// The timeline page's transport: play, pause, stop, seek and step, the 5 ms tick that hands the due cues to
+// the MIDI output and the click to the engine, the pre-roll count-in and in-song count-ins, and the tempo and
+// click controls. UI thread only. Destroying it is the page going away: steps still waiting then stop.
+class Transport {
+public:
+    static constexpr std::chrono::milliseconds kTickPeriod{5};
+    static constexpr std::chrono::milliseconds kCountInStep{20};
+    // The longest start lead of the engine that the playhead waits for; one farther behind did not follow.
+    static constexpr Ms kMaxEngineLagMs = 250;
+
+    // The engine and the MIDI output are lent and outlive the transport; `midi` may be null.
+    Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, MidiOutput* midi,
+              std::shared_ptr<TransportClock> clock);
+    ~Transport();
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    bool playing() const { return m_playing; }
+    bool starting() const { return m_starting; }
+    std::uint64_t transportGeneration() const { return m_life->generation; }
+    Ms playStartMs() const { return m_playStartMs; }
+    std::optional<int> countInBeat() const { return m_countInBeat; }
+    const std::optional<std::string>& lastCountInKey() const { return m_lastCountInKey; }
+    // How far ahead of the playhead click switches are sent.
+    Ms clickLeadMs() const { return m_clickLead.lead(); }
+
+    // Starts playback, or pauses when playing or starting.
+    QCoro::Task<> play();
+    void pause();
+    void stop();
+    void seek(Ms ms);
+    void jump(Ms ms);
+    void goTo(const Cue& cue);
+    // One arrow-key step; whether the playhead moved.
+    bool step(bool forward);
+    void tick();
+    void emitCues(Ms now);
+
+    // The pre-roll: the song's own click over the count-in's beats, every lane muted. Failures are passed on
+    // after the audio, the count, the mix and the click have been put back.
+    QCoro::Task<> countIn();
+    // Switches the click into and out of the song's count-ins; `counting` is the count-in sounding at `time`.
+    void applyCountIn(Ms time, const std::optional<CountingIn>& counting);
+    // Applies the BPM field and, when given, switches the click on or off.
+    void updateMetronome(std::optional<bool> enabled = std::nullopt);
+    // The opacity of the metronome button: 1 on the beat, falling towards 0.55.
+    double beatPulse() const;
+
+    bool clickAt(Ms t) const;
+    QCoro::Task<> sendClick(bool on, std::int64_t beatIndex, Ms originMs, double tempo, bool cymbal = false);
+    QCoro::Task<> sendTempo(Ms t);
+    // The lanes' own volumes and the click volume.
+    QCoro::Task<> applyMix();
+
+    std::shared_ptr<const TempoMap> grid() const;
+
+private:
+    TransportGuard nextGeneration();
+    TransportGuard guard() const { return TransportGuard(m_life); }
+    bool midiChosen() const;
+    void message(const std::string& text);
+    void rebuild();
+    // Runs a step that is not waited for; its failure is reported after the prefix while the page exists.
+    void unawaited(QCoro::Task<> step, std::string prefix);
+    static QCoro::Task<> reportFailure(QCoro::Task<> step, std::string prefix, Transport* transport,
+                                       TransportGuard guard);
+    // How far the engine's output is still behind the play position, as far as the playhead waits for it.
+    Ms engineLagMs() const;
+    // Sets the playhead moving from the play position after `holdMs`.
+    void startPlayhead(Ms holdMs);
+    // The engine's "seek" for seek number `seek`; its answer sets the playhead moving unless a newer one
+    // came.
+    QCoro::Task<> seekEngine(Ms at, std::uint64_t seek);
+    void sampleLead(Ms playheadMs);
+    // The time whose click a switch sent now takes effect at.
+    Ms clickHorizon(Ms now, std::chrono::milliseconds period) const;
+    void switchClick(Ms now);
+    void stampCue(const Cue& cue);
+
+    PageFields& m_fields;
+    TransportHooks m_hooks;
+    TransportEngine& m_engine;
+    MidiOutput* m_midi;
+    std::shared_ptr<TransportClock> m_clock;
+    std::shared_ptr<TransportLife> m_life = std::make_shared<TransportLife>();
+
+    SequenceCursor m_cursor;
+    // Runs ahead of `m_cursor` by the click lead, for the tempo and click switches.
+    SequenceCursor m_clickCursor;
+    std::unique_ptr<Stopwatch> m_stopwatch;
+    std::unique_ptr<Ticker> m_playbackTicker;
+    bool m_playing = false;
+    bool m_starting = false;
+    Ms m_playStartMs = 0;
+    // The engine plays a start or seek position a lead after it answers, so the playhead waits there until
+    // the newest seek is answered (its number) and then for `m_holdMs` of the stopwatch.
+    std::uint64_t m_seeks = 0;
+    std::optional<std::uint64_t> m_awaitedSeek;
+    Ms m_holdMs = 0;
+    std::optional<int> m_countInBeat;
+    std::optional<std::string> m_lastCountInKey;
+    ClickLead m_clickLead;
+};
+
+} // namespace vensara
