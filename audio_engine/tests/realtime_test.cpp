@@ -4,23 +4,19 @@
 
 #include "backend.h"
 #include "engine_state.h"
+#include "jack_recording.h"
 
 #include <vensara_audio.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 using namespace vensara::audio;
@@ -32,22 +28,6 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace {
-
-pid_t spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class BackendScope {
 public:
@@ -111,23 +91,6 @@ private:
     bool m_running = false;
 };
 
-// The first frames of a channel at which a sound begins after at least `quiet` silent frames.
-std::vector<std::int64_t> onsets(const std::vector<float>& samples, std::size_t quiet) {
-    std::vector<std::int64_t> found;
-    std::size_t silent = quiet;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::fabs(samples[i]) > 1e-4f) {
-            if (silent >= quiet) {
-                found.push_back(static_cast<std::int64_t>(i));
-            }
-            silent = 0;
-        } else {
-            ++silent;
-        }
-    }
-    return found;
-}
-
 TEST(Jack, RecordedOnsetsFallWhereTheScheduleSays) {
     JackServer server;
     if (!server.running()) {
@@ -154,8 +117,7 @@ TEST(Jack, RecordedOnsetsFallWhereTheScheduleSays) {
     bool evenBeats = false;
     for (int take = 0; take < 4 && !evenBeats; ++take) {
         std::string recording = folder.file("recording" + std::to_string(take) + ".wav");
-        pid_t recorder = spawn({"jack_rec", "-f", recording, "-d", "3", "-b", "32", "-B", "1048576",
-                                "miniaudio:playback0", "miniaudio:playback1"});
+        pid_t recorder = startRecorder(recording, 3, 32);
         ASSERT_GT(recorder, 0);
         std::this_thread::sleep_for(500ms);
         ASSERT_EQ(vn_start(0.0), 0);
@@ -173,8 +135,8 @@ TEST(Jack, RecordedOnsetsFallWhereTheScheduleSays) {
         ma_decoder_read_pcm_frames(&decoder, frames.data(), 4 * 48000, &read);
         ma_decoder_uninit(&decoder);
         frames.resize(read * 2);
-        clicks = onsets(channelOf(frames, 2, 0), 4800);
-        clips = onsets(channelOf(frames, 2, 1), 4800);
+        clicks = onsets(frames, 2, 0, 4800, 1e-4f);
+        clips = onsets(frames, 2, 1, 4800, 1e-4f);
         evenBeats = clicks.size() >= 4;
         for (std::size_t beat = 1; evenBeats && beat < 4; ++beat) {
             evenBeats = clicks[beat] - clicks[0] == static_cast<std::int64_t>(beat) * 24000;

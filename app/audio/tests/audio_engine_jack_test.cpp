@@ -2,6 +2,7 @@
 // output jack_rec records.
 #include "audio_engine.h"
 #include "jack_peer.h"
+#include "jack_recording.h"
 #include "manual_audio_loop.h"
 #include "task_result.h"
 #include "wav_file.h"
@@ -9,14 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
+#include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 // libjack keeps a few small allocations for the life of the process; they are not ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -27,44 +24,11 @@ namespace vensara {
 namespace {
 
 using namespace std::chrono_literals;
+using audio::testing::onsets;
+using audio::testing::startRecorder;
+using audio::testing::waitFor;
 using test_support::follow;
 using test_support::ManualAudioLoop;
-
-pid_t spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The frames of one channel at which a sound begins after at least `quiet` silent frames.
-std::vector<std::int64_t> onsets(const std::vector<float>& interleaved, int channels, int channel,
-                                 std::size_t quiet) {
-    std::vector<std::int64_t> found;
-    std::size_t silent = quiet;
-    for (std::size_t frame = 0; frame * static_cast<std::size_t>(channels) < interleaved.size(); ++frame) {
-        if (std::fabs(
-                interleaved[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)]) >
-            1e-3f) {
-            if (silent >= quiet) {
-                found.push_back(static_cast<std::int64_t>(frame));
-            }
-            silent = 0;
-        } else {
-            ++silent;
-        }
-    }
-    return found;
-}
 
 TEST(AudioEngineOverJack, PreparedClipSoundsAtItsTimeOnTheClicksGrid) {
     std::string failure;
@@ -114,8 +78,7 @@ TEST(AudioEngineOverJack, PreparedClipSoundsAtItsTimeOnTheClicksGrid) {
     bool evenBeats = false;
     for (int take = 0; take < 4 && !evenBeats; ++take) {
         const std::filesystem::path recording = folder / ("take" + std::to_string(take) + ".wav");
-        const pid_t recorder = spawn({"jack_rec", "-f", recording.string(), "-d", "3", "-b", "16", "-B",
-                                      "1048576", "miniaudio:playback0", "miniaudio:playback1"});
+        const pid_t recorder = startRecorder(recording.string(), 3, 16);
         ASSERT_GT(recorder, 0);
         std::this_thread::sleep_for(500ms);
         run(engine.audio({{"action", "start"}, {"time", 0}}));
@@ -125,8 +88,8 @@ TEST(AudioEngineOverJack, PreparedClipSoundsAtItsTimeOnTheClicksGrid) {
         int channels = 0;
         const std::vector<float> frames = test_support::readWav(recording, channels);
         ASSERT_EQ(channels, 2);
-        clicks = onsets(frames, 2, 0, 4800);
-        clips = onsets(frames, 2, 1, 4800);
+        clicks = onsets(frames, 2, 0, 4800, 1e-3f);
+        clips = onsets(frames, 2, 1, 4800, 1e-3f);
         evenBeats = clicks.size() >= 4;
         for (std::size_t beat = 1; evenBeats && beat < 4; ++beat) {
             evenBeats = std::llabs(clicks[beat] - clicks[0] - static_cast<std::int64_t>(beat) * 24000) <= 1;

@@ -2,14 +2,15 @@
 #include "midi_output.h"
 #include "midi_system.h"
 #include "observed_midi_system.h"
+#include "run_until.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::JackPeer;
 using test_support::ReceivedMessage;
+using test_support::runUntil;
 using Bytes = std::vector<std::uint8_t>;
 
 template <typename T>
@@ -41,19 +43,6 @@ QCoro::Task<> awaitInto(QCoro::Task<> task, std::string* failure, bool* done) {
         *failure = error.textForm();
     }
     *done = true;
-}
-
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QTimer wake;
-    wake.start(5);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 class JackMidi : public ::testing::Test {

@@ -1,7 +1,7 @@
 // A 10,000-cue song of one hour: hit testing a pointer position against a linear scan of the cue rectangles,
 // and one block dragged across the canvas, each update rebuilt by the stand-in page and repainted, against
 // the 60 Hz frame budget.
-#include "design_theme.h"
+#include "bench_song.h"
 #include "support/fake_page.h"
 #include "timeline_canvas.h"
 
@@ -9,83 +9,25 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace vensara;
+using namespace vensara::bench;
 
-constexpr Ms kLength = 3600000;
 constexpr double kFrameBudgetMs = 1000.0 / 60;
 
-Song bigSong() {
-    std::vector<Cue> cues;
-    cues.reserve(10000);
-    for (int i = 0; i < 100; ++i) {
-        cues.emplace_back(CueData{.id = "s" + std::to_string(i),
-                                  .name = "Part " + std::to_string(i + 1),
-                                  .timeMs = i * 36000,
-                                  .kind = EventKind::section,
-                                  .durationMs = 36000});
-    }
-    for (int i = 0; cues.size() < 10000; ++i) {
-        const Ms t = static_cast<Ms>(i) * 397 % (kLength - 20000);
-        const std::string id = "c" + std::to_string(i);
-        switch (i % 8) {
-        case 0:
-        case 1:
-            cues.emplace_back(CueData{.id = id,
-                                      .name = "Line of the lyric",
-                                      .timeMs = t,
-                                      .kind = EventKind::lyric,
-                                      .durationMs = 300});
-            break;
-        case 2:
-        case 3:
-            cues.emplace_back(
-                CueData{.id = id, .name = "Am7", .timeMs = t, .kind = EventKind::chord, .durationMs = 1000});
-            break;
-        case 4:
-            cues.emplace_back(CueData{.id = id,
-                                      .name = "Hit",
-                                      .timeMs = t,
-                                      .kind = EventKind::audio,
-                                      .audioDurationMs = 6000,
-                                      .laneId = "audio-" + std::to_string(i % 3 + 1)});
-            break;
-        case 5:
-            cues.emplace_back(CueData{.id = id,
-                                      .name = "Bed",
-                                      .timeMs = t,
-                                      .kind = EventKind::backing,
-                                      .audioDurationMs = 15000,
-                                      .laneId = "backing-" + std::to_string(i % 2 + 1)});
-            break;
-        case 6:
-            cues.emplace_back(CueData{.id = id,
-                                      .name = "Tempo change",
-                                      .timeMs = t,
-                                      .kind = EventKind::tempo,
-                                      .laneId = "events",
-                                      .tempo = 100 + i % 40});
-            break;
-        default:
-            cues.emplace_back(CueData{
-                .id = id, .name = "Marker", .timeMs = t, .kind = EventKind::note, .laneId = "backing-1"});
-            break;
-        }
-    }
+Song benchSong() {
     Song song;
     song.chosenDuration = kLength;
-    song.cues = CueList(std::move(cues));
-    std::vector<TimelineLane> lanes = defaultLanes().toVector();
-    lanes.push_back({.id = "audio-2", .name = "Audio Cues 2"});
-    lanes.push_back({.id = "audio-3", .name = "Audio Cues 3"});
-    lanes.push_back({.id = "backing-2", .name = "Backing Tracks 2"});
-    song.lanes = LaneList(std::move(lanes));
+    song.cues = bigSong(300, 1000);
+    song.lanes = bigLanes();
     return song;
 }
 
@@ -99,13 +41,13 @@ void send(QWidget* target, QEvent::Type type, QPointF at) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    preferOffscreen();
     QApplication app(argc, argv);
-    installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR));
+    if (!installTheme(app)) {
+        return 1;
+    }
 
-    FakePage page(bigSong());
+    FakePage page(benchSong());
     TimelineCanvas canvas(page.args());
     page.attach(canvas);
     canvas.resize(1920, 1080);

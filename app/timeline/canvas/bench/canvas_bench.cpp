@@ -1,6 +1,6 @@
 // A 10,000-cue song of one hour, fully zoomed out: the full repaint of a 1920x1080 canvas against the 60 Hz
 // frame budget, and building the scene against a bare loop that computes one rectangle per cue.
-#include "design_theme.h"
+#include "bench_song.h"
 #include "timeline_canvas.h"
 
 #include <QApplication>
@@ -10,81 +10,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace vensara;
+using namespace vensara::bench;
 
-constexpr Ms kLength = 3600000;
 constexpr double kFrameBudgetNs = 1e9 / 60;
-
-// Events, text lines, audio cues over three sublanes, backing tracks over two, markers and sections.
-CueList bigSong() {
-    std::vector<Cue> cues;
-    cues.reserve(10000);
-    for (int i = 0; i < 100; ++i) {
-        cues.emplace_back(CueData{.id = "s" + std::to_string(i),
-                                  .name = "Part " + std::to_string(i + 1),
-                                  .timeMs = i * 36000,
-                                  .kind = EventKind::section,
-                                  .durationMs = 36000});
-    }
-    for (int i = 0; cues.size() < 10000; ++i) {
-        const Ms t = static_cast<Ms>(i) * 397 % (kLength - 20000);
-        const std::string id = "c" + std::to_string(i);
-        switch (i % 8) {
-        case 0:
-        case 1:
-            cues.emplace_back(CueData{.id = id,
-                                      .name = "Line of the lyric",
-                                      .timeMs = t,
-                                      .kind = EventKind::lyric,
-                                      .durationMs = 4000});
-            break;
-        case 2:
-        case 3:
-            cues.emplace_back(
-                CueData{.id = id, .name = "Am7", .timeMs = t, .kind = EventKind::chord, .durationMs = 2000});
-            break;
-        case 4:
-            cues.emplace_back(CueData{.id = id,
-                                      .name = "Hit",
-                                      .timeMs = t,
-                                      .kind = EventKind::audio,
-                                      .audioId = "a" + std::to_string(i % 40),
-                                      .audioDurationMs = 6000,
-                                      .laneId = "audio-" + std::to_string(i % 3 + 1)});
-            break;
-        case 5:
-            cues.emplace_back(CueData{.id = id,
-                                      .name = "Bed",
-                                      .timeMs = t,
-                                      .kind = EventKind::backing,
-                                      .audioId = "b" + std::to_string(i % 20),
-                                      .audioDurationMs = 15000,
-                                      .laneId = "backing-" + std::to_string(i % 2 + 1)});
-            break;
-        case 6:
-            cues.emplace_back(CueData{
-                .id = id, .name = "Tempo", .timeMs = t, .kind = EventKind::tempo, .tempo = 100 + i % 40});
-            break;
-        default:
-            cues.emplace_back(CueData{
-                .id = id, .name = "Marker", .timeMs = t, .kind = EventKind::note, .laneId = "markers"});
-            break;
-        }
-    }
-    return CueList(std::move(cues));
-}
-
-LaneList bigLanes() {
-    std::vector<TimelineLane> lanes = defaultLanes().toVector();
-    lanes.push_back({.id = "audio-2", .name = "Audio Cues 2"});
-    lanes.push_back({.id = "audio-3", .name = "Audio Cues 3"});
-    lanes.push_back({.id = "backing-2", .name = "Backing Tracks 2"});
-    return LaneList(std::move(lanes));
-}
 
 WaveformMap waveforms() {
     WaveformMap map;
@@ -118,16 +53,12 @@ template <typename Work> double fastestNs(int runs, Work work) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    preferOffscreen();
     QApplication app(argc, argv);
-    const QStringList failed = installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR));
-    if (!failed.isEmpty()) {
-        std::fprintf(stderr, "could not load %s\n", qPrintable(failed.join(QStringLiteral(", "))));
+    if (!installTheme(app)) {
         return 1;
     }
-    const CueList cues = bigSong();
+    const CueList cues = bigSong(4000, 2000);
     const LaneList lanes = bigLanes();
     TimelineCanvasArgs args{.lengthMs = kLength,
                             .positionMs = 1800000,

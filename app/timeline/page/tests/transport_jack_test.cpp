@@ -3,13 +3,14 @@
 #include "audio_engine.h"
 #include "audio_engine_link.h"
 #include "jack_peer.h"
+#include "jack_recording.h"
 #include "midi_output.h"
+#include "run_until.h"
 #include "task_result.h"
 #include "transport.h"
 #include "wav_file.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,72 +18,27 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace vensara {
 namespace {
 
 using namespace std::chrono_literals;
+using audio::testing::onsets;
+using audio::testing::startRecorder;
+using audio::testing::waitFor;
 using test_support::follow;
 using test_support::JackPeer;
 using test_support::ReceivedMessage;
+using test_support::runUntil;
 
 constexpr Ms kSongMs = 10'000;
 constexpr Ms kBeatMs = 500; // 120 BPM in 4/4
 constexpr std::int64_t kBeatFrames = 24'000;
-
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QTimer wake;
-    wake.start(5);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-pid_t spawn(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The first frames at which a sound begins after at least `quiet` silent frames, on one channel.
-std::vector<std::int64_t> onsets(const std::vector<float>& interleaved, int channels, std::size_t quiet) {
-    std::vector<std::int64_t> found;
-    std::size_t silent = quiet;
-    for (std::size_t frame = 0; frame * static_cast<std::size_t>(channels) < interleaved.size(); ++frame) {
-        if (std::fabs(interleaved[frame * static_cast<std::size_t>(channels)]) > 1e-3f) {
-            if (silent >= quiet) {
-                found.push_back(static_cast<std::int64_t>(frame));
-            }
-            silent = 0;
-        } else {
-            ++silent;
-        }
-    }
-    return found;
-}
 
 class TransportJack : public ::testing::Test {
 protected:
@@ -166,8 +122,7 @@ TEST_F(TransportJack, SongPlaysItsMidiInOrderOnTimeAndItsClickOnTheBeatGrid) {
 
     const std::filesystem::path recording =
         std::filesystem::temp_directory_path() / ("transport_jack_" + std::to_string(getpid()) + ".wav");
-    const pid_t recorder = spawn({"jack_rec", "-f", recording.string(), "-d", "14", "-b", "32", "-B",
-                                  "1048576", "miniaudio:playback0", "miniaudio:playback1"});
+    const pid_t recorder = startRecorder(recording.string(), 14, 32);
     ASSERT_GT(recorder, 0) << "jack_rec could not be started";
     runUntil([] { return false; }, 2s);
 
@@ -209,7 +164,7 @@ TEST_F(TransportJack, SongPlaysItsMidiInOrderOnTimeAndItsClickOnTheBeatGrid) {
     const std::vector<float> samples = test_support::readWav(recording, channels);
     std::filesystem::remove(recording);
     ASSERT_EQ(channels, 2);
-    const std::vector<std::int64_t> clicks = onsets(samples, channels, 4800);
+    const std::vector<std::int64_t> clicks = onsets(samples, channels, 0, 4800, 1e-3f);
     std::string heard;
     for (const std::int64_t onset : clicks) {
         heard += " " + std::to_string(onset);
