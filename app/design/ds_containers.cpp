@@ -61,14 +61,7 @@ DsCard::DsCard(QWidget* child, QMargins padding, QWidget* parent)
 
 void DsCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QLinearGradient fill(box.topLeft(), box.bottomLeft());
-    fill.setColorAt(0, QColor(0xFF2B3035));
-    fill.setColorAt(1, QColor(0xFF1D2125));
-    painter.setPen(QPen(QColor(0xFF0B0D0F), 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 8, 8);
+    dsPaintCardFace(painter, rect(), 8);
 }
 
 void paintDsHeaderBar(QPainter& painter, const QRectF& rect) {

@@ -1,6 +1,7 @@
 #include "ds_form_fields.h"
 
 #include "design_theme.h"
+#include "ds_paint.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -479,14 +480,7 @@ void DsMessageCard::tap() {
 
 void DsMessageCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QLinearGradient fill(box.topLeft(), box.bottomLeft());
-    fill.setColorAt(0, QColor(0xFF2B3035));
-    fill.setColorAt(1, QColor(0xFF1D2125));
-    painter.setPen(QPen(QColor(0xFF0B0D0F), 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, kBoxRadius, kBoxRadius);
+    dsPaintCardFace(painter, rect(), kBoxRadius);
 }
 
 void DsMessageCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #include "ds_paint.h"
 
 #include <QEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPixmapCache>
 
@@ -118,6 +119,17 @@ double deviceRatio(const QPainter& painter) {
 
 double dsBlurSigma(double blurRadius) {
     return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0;
+}
+
+void dsPaintCardFace(QPainter& painter, const QRectF& rect, double cornerRadius) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient fill(box.topLeft(), box.bottomLeft());
+    fill.setColorAt(0, QColor(0xFF2B3035));
+    fill.setColorAt(1, QColor(0xFF1D2125));
+    painter.setPen(QPen(QColor(0xFF0B0D0F), 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, cornerRadius, cornerRadius);
 }
 
 void dsPaintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& colour, double sigma,

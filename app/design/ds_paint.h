@@ -25,6 +25,9 @@ void dsPaintBlurredPath(QPainter& painter, const QPainterPath& path, const QColo
 void dsPaintShadowRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
                        double sigma, QPointF offset = {});
 
+// The face of a card: the dark top-to-bottom gradient inside a one-pixel outline, with rounded corners.
+void dsPaintCardFace(QPainter& painter, const QRectF& rect, double cornerRadius);
+
 // Repaints a pixmap only when what it shows changes; the elements draw through one, so that a frame in which
 // nothing changed costs one pixmap draw per element.
 class DsPixmapCache {

@@ -75,6 +75,13 @@ struct Harness {
         settle();
     }
 
+    // Moves the playhead as the page does and lets the canvas catch up.
+    void playheadAt(Ms position) {
+        page.song = page.song.copyWith({.position = position});
+        page.rebuild();
+        settle();
+    }
+
     static void settle() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
@@ -101,6 +108,14 @@ struct Harness {
         ASSERT_TRUE(grabImage(canvas).save(QStringLiteral(VENSARA_SCREENSHOT_DIR "/") + QLatin1String(name)));
     }
 };
+
+// Playing at 800 %, following the playhead, which stands at the position.
+void followAt(Harness& h, Ms position) {
+    h.canvas.setZoomPercent(800);
+    h.page.playing = true;
+    h.page.followPlayhead = true;
+    h.playheadAt(position);
+}
 
 TEST(TimelineCanvasZoom, WheelZoomsAboutThePointerAndReportsWholePercents) {
     struct Case {
@@ -163,9 +178,7 @@ TEST(TimelineCanvasFollow, FollowingKeepsThePlayheadInViewAndStopsAtBothEnds) {
     h.page.followPlayhead = true;
     const double viewport = h.canvas.geometry().viewportWidth;
     for (Ms t = 0; t <= 60000; t += 2500) {
-        h.page.song = h.page.song.copyWith({.position = t});
-        h.page.rebuild();
-        h.settle();
+        h.playheadAt(t);
         const double x = h.canvas.xOf(t) - h.canvas.horizontalOffset();
         ASSERT_GE(x, 0) << t;
         ASSERT_LE(x, viewport) << t;
@@ -178,12 +191,7 @@ TEST(TimelineCanvasFollow, FollowingKeepsThePlayheadInViewAndStopsAtBothEnds) {
 
 TEST(TimelineCanvasFollow, DraggingTheScrollBarHoldsTheViewUntilReleased) {
     Harness h(defaultSong());
-    h.canvas.setZoomPercent(800);
-    h.page.playing = true;
-    h.page.followPlayhead = true;
-    h.page.song = h.page.song.copyWith({.position = 30000});
-    h.page.rebuild();
-    h.settle();
+    followAt(h, 30000);
     const double centred = h.canvas.horizontalOffset();
     QWidget* bar = h.canvas.horizontalBar();
     ASSERT_TRUE(bar->isVisible());
@@ -193,9 +201,7 @@ TEST(TimelineCanvasFollow, DraggingTheScrollBarHoldsTheViewUntilReleased) {
     EXPECT_TRUE(h.canvas.scrollbarDragging());
     const double dragged = h.canvas.horizontalOffset();
     EXPECT_LT(dragged, centred);
-    h.page.song = h.page.song.copyWith({.position = 31000});
-    h.page.rebuild();
-    h.settle();
+    h.playheadAt(31000);
     EXPECT_DOUBLE_EQ(h.canvas.horizontalOffset(), dragged) << "playback does not pull the view back";
 
     h.mouse(bar, QEvent::MouseButtonRelease, {420, 6}, Qt::LeftButton, Qt::NoButton);
@@ -207,12 +213,7 @@ TEST(TimelineCanvasFollow, DraggingTheScrollBarHoldsTheViewUntilReleased) {
 
 TEST(TimelineCanvasFollow, AUserScrollHoldsTheViewUntilItEnds) {
     Harness h(defaultSong());
-    h.canvas.setZoomPercent(800);
-    h.page.playing = true;
-    h.page.followPlayhead = true;
-    h.page.song = h.page.song.copyWith({.position = 30000});
-    h.page.rebuild();
-    h.settle();
+    followAt(h, 30000);
     const double centred = h.canvas.horizontalOffset();
     QWidget* lanes = h.canvas.lanesBox();
     const auto scroll = [&](Qt::ScrollPhase phase, QPoint pixels) {
@@ -224,9 +225,7 @@ TEST(TimelineCanvasFollow, AUserScrollHoldsTheViewUntilItEnds) {
     scroll(Qt::ScrollUpdate, {400, 0});
     EXPECT_DOUBLE_EQ(h.canvas.horizontalOffset(), centred - 400) << "a horizontal scroll moves the lanes";
     EXPECT_DOUBLE_EQ(h.canvas.zoom(), 8) << "and does not zoom";
-    h.page.song = h.page.song.copyWith({.position = 30500});
-    h.page.rebuild();
-    h.settle();
+    h.playheadAt(30500);
     EXPECT_DOUBLE_EQ(h.canvas.horizontalOffset(), centred - 400) << "playback leaves the view to the user";
     scroll(Qt::ScrollEnd, {});
     h.settle();
@@ -317,9 +316,7 @@ TEST(TimelineCanvasPaint, GridDashesRulerTicksAndThePlayheadStandWhereTheirTimes
     Song song;
     song.chosenDuration = 60000;
     Harness h(song);
-    h.page.song = h.page.song.copyWith({.position = 15000});
-    h.page.rebuild();
-    h.settle();
+    h.playheadAt(15000);
     const QImage image = grabImage(h.canvas);
     const int column = 340;
     const int lanesTop = 108;
