@@ -1,6 +1,7 @@
 #include "clips.h"
 
 #include "engine_state.h"
+#include "native_wave.h"
 #include "platform_files.h"
 #include "sample_range.h"
 #include "texts.h"
@@ -123,6 +124,27 @@ bool decodeWhole(ma_decoder& decoder, Decoding& clip) {
     return true;
 }
 
+enum class NativeLoad { NotNative, Loaded, Failed };
+
+// A WAV file holding samples as the engine keeps them is read without its decoder, of the length the file
+// really has; any other file is left to the decoder.
+NativeLoad loadNativeWave(const char* path, Decoding& clip) {
+    ReadableFile file(path);
+    unsigned char header[kNativeHeaderBytes];
+    NativeSamples found;
+    if (!file.isOpen() ||
+        !findNativeSamples(header, file.readAt(0, header, sizeof header), file.size(), found) ||
+        found.frames == 0 || found.frames > kLongestClipFrames) {
+        return NativeLoad::NotNative;
+    }
+    if (!clip.resize(found.frames) || !readNativeSamples(file, found, clip.samples, clip.blockRanges)) {
+        clip.release();
+        return NativeLoad::Failed;
+    }
+    clip.frames = found.frames;
+    return NativeLoad::Loaded;
+}
+
 int freeClipSlot() {
     EngineState& state = engineState();
     for (int i = 0; i < kClipSlots; ++i) {
@@ -178,17 +200,23 @@ VN_API int32_t vn_load(const char* clip, const char* path) {
         return -1;
     }
 
-    ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 2, kSampleRate);
-    ma_decoder decoder;
-    ma_result opened = openDecoderOnFile(path, config, decoder);
-    if (opened != MA_SUCCESS) {
-        return opened;
-    }
     Decoding decoding;
-    bool decoded = decodeWhole(decoder, decoding);
-    ma_decoder_uninit(&decoder);
-    if (!decoded) {
+    NativeLoad native = loadNativeWave(path, decoding);
+    if (native == NativeLoad::Failed) {
         return -1;
+    }
+    if (native == NativeLoad::NotNative) {
+        ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 2, kSampleRate);
+        ma_decoder decoder;
+        ma_result opened = openDecoderOnFile(path, config, decoder);
+        if (opened != MA_SUCCESS) {
+            return opened;
+        }
+        bool decoded = decodeWhole(decoder, decoding);
+        ma_decoder_uninit(&decoder);
+        if (!decoded) {
+            return -1;
+        }
     }
     loaded.samples = decoding.samples;
     loaded.frames = decoding.frames;

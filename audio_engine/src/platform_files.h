@@ -4,6 +4,8 @@
 
 #include <miniaudio.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace vensara::audio {
@@ -15,5 +17,24 @@ ma_result openDecoderOnFile(const char* utf8Path, const ma_decoder_config& confi
 std::FILE* createFileForWriting(const char* utf8Path);
 
 void removeFile(const char* utf8Path);
+
+// A file open for reading at given offsets, from several threads at once.
+class ReadableFile {
+public:
+    explicit ReadableFile(const char* utf8Path);
+    ~ReadableFile();
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+
+    // False when the file could not be opened or is not a regular file.
+    bool isOpen() const;
+    std::uint64_t size() const { return m_size; }
+    // Reads up to `bytes` from `offset`; fewer only at the end of the file or on a read error.
+    std::size_t readAt(std::uint64_t offset, void* into, std::size_t bytes) const;
+
+private:
+    std::intptr_t m_handle;
+    std::uint64_t m_size = 0;
+};
 
 } // namespace vensara::audio

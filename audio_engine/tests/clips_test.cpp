@@ -1,6 +1,8 @@
 #include "support/fake_audio.h"
 
 #include "engine_state.h"
+#include "native_wave.h"
+#include "sample_range.h"
 
 #include <vensara_audio.h>
 
@@ -23,6 +25,98 @@ using namespace vensara::audio;
 using namespace vensara::audio::testing;
 
 namespace {
+
+// The bytes of a WAV file: a "fmt " chunk of `format` (16 bytes, or 40 with the extensible tail), any
+// `before` chunks, then a data chunk of `samples` that claims `claimed` bytes (its real size when 0).
+struct WaveLayout {
+    const char* name;
+    std::uint32_t tag;
+    std::uint32_t channels;
+    std::uint32_t rate;
+    std::uint32_t bits;
+    std::uint32_t extensibleMask; // 0xFFFFFFFF: a plain header; otherwise the extensible tail's speakers
+    bool native;                  // read without the decoder
+    std::uint32_t claimed = 0;
+    bool oddChunkBefore = false;
+};
+
+void put(std::vector<unsigned char>& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    }
+}
+
+void putText(std::vector<unsigned char>& out, const char* text) {
+    out.insert(out.end(), text, text + std::strlen(text));
+}
+
+// Samples of `layout` from a noise generator, spanning the whole range of the stored form.
+std::vector<unsigned char> waveBytes(const WaveLayout& layout, std::uint64_t frames) {
+    std::vector<unsigned char> data;
+    std::uint32_t seed = 99;
+    std::uint32_t sampleBytes = layout.bits / 8;
+    for (std::uint64_t i = 0; i < frames * layout.channels; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        if (layout.tag == 3) {
+            put(data,
+                std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<std::int32_t>(seed)) / 2.0e9f),
+                4);
+        } else {
+            put(data, seed >> (32 - layout.bits), static_cast<int>(sampleBytes));
+        }
+    }
+    bool extensible = layout.extensibleMask != 0xFFFFFFFF;
+    std::vector<unsigned char> out;
+    putText(out, "RIFF");
+    put(out, 0, 4);
+    putText(out, "WAVEfmt ");
+    put(out, extensible ? 40 : 16, 4);
+    put(out, extensible ? 0xFFFE : layout.tag, 2);
+    put(out, layout.channels, 2);
+    put(out, layout.rate, 4);
+    put(out, layout.rate * layout.channels * sampleBytes, 4);
+    put(out, layout.channels * sampleBytes, 2);
+    put(out, layout.bits, 2);
+    if (extensible) {
+        put(out, 22, 2);
+        put(out, layout.bits, 2);
+        put(out, layout.extensibleMask, 4);
+        put(out, layout.tag, 2);
+        for (unsigned char byte :
+             {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) {
+            out.push_back(byte);
+        }
+    }
+    if (layout.oddChunkBefore) {
+        putText(out, "LIST");
+        put(out, 5, 4);
+        putText(out, "INFOa");
+        out.push_back(0); // the pad byte after an odd-sized chunk
+    }
+    putText(out, "data");
+    put(out, layout.claimed != 0 ? layout.claimed : data.size(), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    std::uint32_t riff = static_cast<std::uint32_t>(out.size() - 8);
+    std::memcpy(out.data() + 4, &riff, 4);
+    return out;
+}
+
+// What the decoder alone gives for a file.
+std::vector<float> decodedAlone(const std::string& path) {
+    ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 2, kSampleRate);
+    ma_decoder decoder;
+    if (ma_decoder_init_file(path.c_str(), &config, &decoder) != MA_SUCCESS) {
+        return {};
+    }
+    std::vector<float> samples;
+    float piece[2 * 4096];
+    ma_uint64 read = 0;
+    while (ma_decoder_read_pcm_frames(&decoder, piece, 4096, &read) == MA_SUCCESS && read > 0) {
+        samples.insert(samples.end(), piece, piece + 2 * read);
+    }
+    ma_decoder_uninit(&decoder);
+    return samples;
+}
 
 class Clips : public ::testing::Test {
 protected:
@@ -71,6 +165,47 @@ TEST_F(Clips, DecodesWavFlacAndMp3ByContentWhateverTheExtension) {
     EXPECT_EQ(vn_duration_ms("resampled"), 100);
 }
 
+TEST_F(Clips, WavFilesGiveWhatTheDecoderGivesWhicheverWayTheyAreRead) {
+    // Long enough to be read in parallel parts, and ending inside a summary block.
+    const std::uint64_t frames = 12 * 48000 + 37;
+    const WaveLayout layouts[] = {
+        {"float", 3, 2, 48000, 32, 0xFFFFFFFF, true},
+        {"16-bit", 1, 2, 48000, 16, 0xFFFFFFFF, true},
+        {"24-bit", 1, 2, 48000, 24, 0xFFFFFFFF, true},
+        {"32-bit", 1, 2, 48000, 32, 0xFFFFFFFF, true},
+        {"extensible float, front pair", 3, 2, 48000, 32, 0x3, true},
+        {"extensible 24-bit, no speakers named", 1, 2, 48000, 24, 0, true},
+        {"odd-sized chunk before the data", 1, 2, 48000, 16, 0xFFFFFFFF, true, 0, true},
+        {"data claims more than the file holds", 1, 2, 48000, 24, 0xFFFFFFFF, true, 0x7FFFFFF0},
+        {"extensible, centre and bass speakers", 3, 2, 48000, 32, 0xC, false},
+        {"mono", 3, 1, 48000, 32, 0xFFFFFFFF, false},
+        {"44.1 kHz", 1, 2, 44100, 16, 0xFFFFFFFF, false},
+        {"8-bit", 1, 2, 48000, 8, 0xFFFFFFFF, false},
+        {"streamed, data of unknown length", 1, 2, 48000, 16, 0xFFFFFFFF, false, 0xFFFFFFFF},
+    };
+    for (const WaveLayout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        std::string path = m_folder.file("layout.wav");
+        std::vector<unsigned char> bytes = waveBytes(layout, frames);
+        writeBytes(path, bytes);
+        NativeSamples found;
+        EXPECT_EQ(
+            findNativeSamples(bytes.data(), std::min(bytes.size(), kNativeHeaderBytes), bytes.size(), found),
+            layout.native);
+
+        std::vector<float> expected = decodedAlone(path);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(vn_load("layout", path.c_str()), 0);
+        const ClipSlot& loaded = clip("layout");
+        ASSERT_EQ(loaded.frames * 2, expected.size());
+        EXPECT_EQ(std::memcmp(loaded.samples, expected.data(), expected.size() * sizeof(float)), 0);
+        std::vector<float> ranges(2 * (loaded.frames / kPeakBlockFrames));
+        summariseBlocks(expected.data(), ranges.size() / 2, 2 * kPeakBlockFrames, ranges.data());
+        EXPECT_EQ(std::memcmp(loaded.blockRanges, ranges.data(), ranges.size() * sizeof(float)), 0);
+        vn_unload("layout");
+    }
+}
+
 TEST_F(Clips, LoadingAKnownNameReadsNothing) {
     writeFloatWav(m_folder.file("a.wav"), std::vector<float>(96, 0.1f), 2);
     ASSERT_EQ(vn_load("a", m_folder.file("a.wav").c_str()), 0);
@@ -105,30 +240,35 @@ TEST_F(Clips, TwoHundredFiftySeventhClipFails) {
 }
 
 TEST_F(Clips, CraftedLengthDoesNotSizeTheBuffer) {
-    // A WAV file of 1000 frames whose header claims four gigabytes of data.
-    writeFloatWav(m_folder.file("crafted.wav"), std::vector<float>(2000, 0.2f), 2);
-    std::vector<unsigned char> bytes = readBytes(m_folder.file("crafted.wav"));
-    for (int i : {4, 40}) {
-        bytes[static_cast<std::size_t>(i)] = 0xF0;
-        bytes[static_cast<std::size_t>(i) + 1] = 0xFF;
-        bytes[static_cast<std::size_t>(i) + 2] = 0xFF;
-        bytes[static_cast<std::size_t>(i) + 3] = 0xFF;
+    // WAV files of 1000 frames whose header claims four gigabytes of data: one read directly, one (mono)
+    // through the decoder.
+    for (ma_uint32 channels : {2u, 1u}) {
+        SCOPED_TRACE(channels);
+        writeFloatWav(m_folder.file("crafted.wav"), std::vector<float>(1000 * channels, 0.2f), channels);
+        std::vector<unsigned char> bytes = readBytes(m_folder.file("crafted.wav"));
+        for (int i : {4, 40}) {
+            bytes[static_cast<std::size_t>(i)] = 0xF0;
+            bytes[static_cast<std::size_t>(i) + 1] = 0xFF;
+            bytes[static_cast<std::size_t>(i) + 2] = 0xFF;
+            bytes[static_cast<std::size_t>(i) + 3] = 0xFF;
+        }
+        writeBytes(m_folder.file("crafted.wav"), bytes);
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // No allocation of more than a few hundred megabytes may succeed while it loads.
+        rlimit saved{};
+        getrlimit(RLIMIT_AS, &saved);
+        rlimit tight = saved;
+        tight.rlim_cur = 3ull << 30;
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+#endif
+        int32_t loaded = vn_load("crafted", m_folder.file("crafted.wav").c_str());
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        setrlimit(RLIMIT_AS, &saved);
+#endif
+        ASSERT_EQ(loaded, 0);
+        EXPECT_EQ(clip("crafted").frames, 1000u);
+        vn_unload("crafted");
     }
-    writeBytes(m_folder.file("crafted.wav"), bytes);
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // No allocation of more than a few hundred megabytes may succeed while it loads.
-    rlimit saved{};
-    getrlimit(RLIMIT_AS, &saved);
-    rlimit tight = saved;
-    tight.rlim_cur = 3ull << 30;
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-#endif
-    int32_t loaded = vn_load("crafted", m_folder.file("crafted.wav").c_str());
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    setrlimit(RLIMIT_AS, &saved);
-#endif
-    ASSERT_EQ(loaded, 0);
-    EXPECT_EQ(clip("crafted").frames, 1000u);
 }
 
 TEST_F(Clips, DurationRoundsToTheMillisecond) {
