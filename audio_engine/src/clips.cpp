@@ -126,8 +126,8 @@ bool decodeWhole(ma_decoder& decoder, Decoding& clip) {
 
 enum class NativeLoad { NotNative, Loaded, Failed };
 
-// A WAV file holding samples as the engine keeps them is read without its decoder, of the length the file
-// really has; any other file is left to the decoder.
+// A stereo WAV file at the engine's rate is read without its decoder, of the length the file really has;
+// any other file is left to the decoder.
 NativeLoad loadNativeWave(const char* path, Decoding& clip) {
     ReadableFile file(path);
     unsigned char header[kNativeHeaderBytes];

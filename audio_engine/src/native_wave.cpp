@@ -60,9 +60,12 @@ bool nativeFormat(const unsigned char* fmt, std::uint32_t size, StoredSamples& s
     std::uint32_t tag = little(fmt, 2);
     std::uint32_t bits = little(fmt + 14, 2);
     if (tag == kExtensibleFormat) {
+        if (size < 40 || little(fmt + 16, 2) < 22) {
+            return false;
+        }
         // Other speakers than the plain pair are remapped by the decoder; fewer valid bits than stored
         // ones are its business too.
-        std::uint32_t mask = size >= 40 && little(fmt + 16, 2) >= 22 ? little(fmt + 20, 4) : 1;
+        std::uint32_t mask = little(fmt + 20, 4);
         if ((mask != 0 && mask != kFrontLeftRight) || little(fmt + 18, 2) != bits ||
             std::memcmp(fmt + 26, kSubformatTail, sizeof kSubformatTail) != 0) {
             return false;

@@ -167,7 +167,7 @@ TEST_F(Clips, DecodesWavFlacAndMp3ByContentWhateverTheExtension) {
 
 TEST_F(Clips, WavFilesGiveWhatTheDecoderGivesWhicheverWayTheyAreRead) {
     // Long enough to be read in parallel parts, and ending inside a summary block.
-    const std::uint64_t frames = 12 * 48000 + 37;
+    const std::uint64_t frames = 9 * 48000 + 37;
     const WaveLayout layouts[] = {
         {"float", 3, 2, 48000, 32, 0xFFFFFFFF, true},
         {"16-bit", 1, 2, 48000, 16, 0xFFFFFFFF, true},

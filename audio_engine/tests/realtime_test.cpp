@@ -4,6 +4,7 @@
 
 #include "backend.h"
 #include "engine_state.h"
+#include "jack_leftovers.h"
 #include "jack_recording.h"
 
 #include <vensara_audio.h>
@@ -65,6 +66,7 @@ TEST(NullBackend, PlaysScheduledClipsOnTheDeviceThread) {
 class JackServer {
 public:
     JackServer() {
+        removeJackLeftovers();
         m_name = "vensara_audio_test_" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);

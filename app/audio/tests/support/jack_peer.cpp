@@ -1,5 +1,7 @@
 #include "jack_peer.h"
 
+#include "jack_leftovers.h"
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -255,6 +257,7 @@ std::unique_ptr<JackPeer> JackPeer::start(std::string& failure) {
         return nullptr;
     }
 
+    audio::testing::removeJackLeftovers();
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
