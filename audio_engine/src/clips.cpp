@@ -24,9 +24,6 @@ constexpr ma_uint64 kSmallestCapacityFrames = kSampleRate;
 // Nothing longer than the longest timeline can be placed; a file that decodes to more is refused.
 constexpr ma_uint64 kLongestClipFrames = 3600ull * kSampleRate;
 constexpr ma_uint64 kProbeFrames = 1024;
-// Reads of 256 KB: small enough to be summarised while still in the cache, large enough that the system
-// calls of a file that needs no decoding cost little beside the copy.
-constexpr ma_uint64 kReadFrames = 32768;
 
 ma_uint64 wholeBlocks(ma_uint64 frames) {
     return frames / kPeakBlockFrames;
@@ -89,7 +86,7 @@ bool decodeWhole(ma_decoder& decoder, Decoding& clip) {
         if (clip.frames < clip.capacity) {
             ma_result result =
                 ma_decoder_read_pcm_frames(&decoder, clip.samples + clip.frames * 2,
-                                           std::min(clip.capacity - clip.frames, kReadFrames), &read);
+                                           std::min(clip.capacity - clip.frames, kPieceFrames), &read);
             clip.append(read);
             if (result != MA_SUCCESS || read == 0) {
                 break;

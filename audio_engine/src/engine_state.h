@@ -69,6 +69,11 @@ struct LaneSlot {
 // Waveform peaks are answered from a summary taken while the clip decodes: the smallest and largest sample
 // of every whole block of this many frames, so that no answer reads the clip's samples but at its ends.
 inline constexpr ma_uint64 kPeakBlockFrames = 64;
+// Clips are read in pieces of 256 KB (as floats), each summarised while it is still in the cache: large
+// enough that the system calls of a file that needs no decoding cost little beside the copy. Whole blocks,
+// so that pieces read side by side summarise blocks of their own.
+inline constexpr ma_uint64 kPieceFrames = 32768;
+static_assert(kPieceFrames % kPeakBlockFrames == 0);
 
 struct ClipSlot {
     char name[kNameBytes];

@@ -22,10 +22,6 @@ constexpr std::uint32_t kFrontLeftRight = 0x3;
 // A subformat's GUID after its first two bytes (which hold the format tag).
 constexpr unsigned char kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                               0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-// Reads of 256 KB, summarised while they are still in the cache; whole blocks, so that each part of a
-// clip summarises its own blocks.
-constexpr std::uint64_t kPieceFrames = 32768;
-static_assert(kPieceFrames % kPeakBlockFrames == 0);
 // Parts read at once, each at least a few seconds long: reading from the system's cache is a copy that
 // one processor cannot do as fast as the memory allows.
 constexpr unsigned kMostParts = 3;
@@ -113,7 +109,7 @@ bool readPart(const ReadableFile& file, const NativeSamples& found, std::uint64_
         }
     }
     for (std::uint64_t at = from; at < to; at += kPieceFrames) {
-        std::uint64_t count = std::min(kPieceFrames, to - at);
+        std::uint64_t count = std::min<std::uint64_t>(kPieceFrames, to - at);
         auto bytes = static_cast<std::size_t>(count * frameBytes);
         void* into =
             stored != nullptr ? static_cast<void*>(stored.get()) : static_cast<void*>(samples + at * 2);

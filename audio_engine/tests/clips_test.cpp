@@ -118,6 +118,26 @@ std::vector<float> decodedAlone(const std::string& path) {
     return samples;
 }
 
+// The (low, high) of each of `count` equal buckets of interleaved stereo `samples`, by one scan of every
+// frame: what the summary and the frames around it must give.
+std::vector<float> scannedPeaks(const std::vector<float>& samples, ma_uint64 count) {
+    const ma_uint64 frames = samples.size() / 2;
+    std::vector<float> peaks(2 * count);
+    for (ma_uint64 i = 0; i < count; ++i) {
+        ma_uint64 start = i * frames / count;
+        ma_uint64 end = std::min(std::max((i + 1) * frames / count, start + 1), frames);
+        float low = 0.0f;
+        float high = 0.0f;
+        for (ma_uint64 k = 2 * start; k < 2 * end; ++k) {
+            low = std::min(low, samples[k]);
+            high = std::max(high, samples[k]);
+        }
+        peaks[2 * i] = low;
+        peaks[2 * i + 1] = high;
+    }
+    return peaks;
+}
+
 class Clips : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(vn_init(), 0); }
@@ -323,20 +343,7 @@ TEST_F(Clips, PeaksMatchAPlainScanWhateverTheBucketBoundaries) {
                             2 * frames + 1}) {
         std::vector<float> peaks(2 * count);
         ASSERT_EQ(vn_peaks("noise", peaks.data(), static_cast<int32_t>(count)), 0);
-        std::vector<float> expected(2 * count);
-        for (ma_uint64 i = 0; i < count; ++i) {
-            ma_uint64 start = i * frames / count;
-            ma_uint64 end = std::min(std::max((i + 1) * frames / count, start + 1), frames);
-            float low = 0.0f;
-            float high = 0.0f;
-            for (ma_uint64 k = 2 * start; k < 2 * end; ++k) {
-                low = std::min(low, samples[k]);
-                high = std::max(high, samples[k]);
-            }
-            expected[2 * i] = low;
-            expected[2 * i + 1] = high;
-        }
-        EXPECT_EQ(peaks, expected) << count << " buckets";
+        EXPECT_EQ(peaks, scannedPeaks(samples, count)) << count << " buckets";
     }
 }
 
@@ -356,20 +363,11 @@ TEST_F(Clips, PeaksIgnoreNaNAndGivePositiveZeroBounds) {
     for (ma_uint64 count : {ma_uint64{1}, ma_uint64{2}, ma_uint64{5}, frames}) {
         std::vector<float> peaks(2 * count);
         ASSERT_EQ(vn_peaks("odd", peaks.data(), static_cast<int32_t>(count)), 0);
-        for (ma_uint64 i = 0; i < count; ++i) {
-            ma_uint64 start = i * frames / count;
-            ma_uint64 end = std::min(std::max((i + 1) * frames / count, start + 1), frames);
-            float low = 0.0f;
-            float high = 0.0f;
-            for (ma_uint64 k = 2 * start; k < 2 * end; ++k) {
-                low = std::min(low, samples[k]);
-                high = std::max(high, samples[k]);
-            }
+        const std::vector<float> expected = scannedPeaks(samples, count);
+        for (ma_uint64 i = 0; i < 2 * count; ++i) {
             // Bit for bit, so that a -0 bound or a NaN shows.
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(peaks[2 * i]), std::bit_cast<std::uint32_t>(low))
-                << count << " buckets, bucket " << i;
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(peaks[2 * i + 1]), std::bit_cast<std::uint32_t>(high))
-                << count << " buckets, bucket " << i;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(peaks[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                << count << " buckets, bucket " << i / 2;
         }
     }
 }

@@ -1,5 +1,6 @@
 // Paints a full 1920x1080 frame of 200 design elements (buttons, lamps, meters, readouts) and the same number
 // of plain filled rectangles in the same places, and reports how much dearer the elements are.
+#include "bench_app.h"
 #include "design_system.h"
 #include "level_meters.h"
 
@@ -97,13 +98,9 @@ double framesPerSecond(QWidget& page, int frames) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    const QStringList failed = installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR));
-    if (!failed.isEmpty()) {
-        std::fprintf(stderr, "could not load %s\n", qPrintable(failed.join(QStringLiteral(", "))));
+    if (!bench::installTheme(app)) {
         return 1;
     }
     Levels levels;

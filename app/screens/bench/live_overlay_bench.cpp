@@ -2,6 +2,7 @@
 // changing together) and reports the time a frame takes as a share of the 60 Hz frame budget: the mean frame
 // of the fastest of several rounds, so that a busy machine disturbs the figure less, and its slowest frame.
 #include "../tests/live_song.h"
+#include "bench_app.h"
 #include "design_theme.h"
 #include "live_overlay.h"
 
@@ -24,13 +25,9 @@ constexpr int kFramesPerRun = 28; // one every 16.4 ms over the 460 ms of an ani
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    bench::preferOffscreen();
     QApplication app(argc, argv);
-    const QStringList failed = installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR));
-    if (!failed.isEmpty()) {
-        std::fprintf(stderr, "could not load %s\n", qPrintable(failed.join(QStringLiteral(", "))));
+    if (!bench::installTheme(app)) {
         return 1;
     }
     AnimationTime now{};

@@ -1,14 +1,9 @@
 #pragma once
 
-// The song both canvas benchmarks measure: 10,000 cues over one hour, and the application they run in.
-#include "design_theme.h"
+// The song both canvas benchmarks measure: 10,000 cues over one hour.
 #include "sequence.h"
 #include "timeline_lane.h"
 
-#include <QApplication>
-#include <QStringList>
-
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,23 +79,6 @@ inline LaneList bigLanes() {
     lanes.push_back({.id = "audio-3", .name = "Audio Cues 3"});
     lanes.push_back({.id = "backing-2", .name = "Backing Tracks 2"});
     return LaneList(std::move(lanes));
-}
-
-// Off screen unless the caller chose a platform; call before the application is made.
-inline void preferOffscreen() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-}
-
-// Installs the design theme; false, having said which assets failed, when some could not be loaded.
-inline bool installTheme(QApplication& app) {
-    const QStringList failed = installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR));
-    if (!failed.isEmpty()) {
-        std::fprintf(stderr, "could not load %s\n", qPrintable(failed.join(QStringLiteral(", "))));
-        return false;
-    }
-    return true;
 }
 
 } // namespace vensara::bench

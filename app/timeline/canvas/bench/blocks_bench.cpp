@@ -1,6 +1,7 @@
 // A 10,000-cue song of one hour: hit testing a pointer position against a linear scan of the cue rectangles,
 // and one block dragged across the canvas, each update rebuilt by the stand-in page and repainted, against
 // the 60 Hz frame budget.
+#include "bench_app.h"
 #include "bench_song.h"
 #include "support/fake_page.h"
 #include "timeline_canvas.h"

@@ -1,5 +1,6 @@
 // A 10,000-cue song of one hour, fully zoomed out: the full repaint of a 1920x1080 canvas against the 60 Hz
 // frame budget, and building the scene against a bare loop that computes one rectangle per cue.
+#include "bench_app.h"
 #include "bench_song.h"
 #include "timeline_canvas.h"
 
