@@ -27,6 +27,13 @@ bool jackServerRuns() {
 } // namespace
 
 void removeJackLeftovers() {
+    // Once per process, before its first JACK client: libjack keeps the registry it first attached to, and
+    // a registry made anew beneath it would hide the next server from this process.
+    static bool looked = false;
+    if (looked) {
+        return;
+    }
+    looked = true;
     if (jackServerRuns()) {
         return;
     }

@@ -6,7 +6,8 @@
 namespace vensara::audio::testing {
 
 // Removes this user's JACK registry, segments and semaphores from /dev/shm while no JACK server runs on
-// the machine (when none runs they are leftovers); does nothing while one runs.
+// the machine (when none runs they are leftovers); does nothing while one runs, nor after its first call in
+// a process.
 void removeJackLeftovers();
 
 } // namespace vensara::audio::testing
