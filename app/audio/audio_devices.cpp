@@ -31,8 +31,7 @@ AudioDevice offeredDevice(const QVariantMap& map) {
     if (device.label.empty()) {
         device.label = "Audio device";
     }
-    const std::optional<double> channels =
-        map.contains("channels") ? audio_request::asNumber(map.value("channels")) : std::nullopt;
+    const std::optional<double> channels = audio_request::asNumber(map.value("channels"));
     device.channels = channels ? static_cast<int>(*channels) : 2;
     device.isDefault = audio_request::isTrue(map, "default");
     return device;

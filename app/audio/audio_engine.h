@@ -2,6 +2,7 @@
 
 #include "audio_loop.h"
 #include "audio_store.h"
+#include "click_settings.h"
 #include "native_audio.h"
 #include "routing.h"
 #include "sequence.h"
@@ -25,18 +26,6 @@
 #include <vector>
 
 namespace vensara {
-
-// The click state that `AudioEngine::settings` sends.
-struct ClickSettings {
-    bool enabled = false;
-    Ms lengthMs = 0; // song length
-    std::int64_t beatIndex = 0;
-    int beatUnit = 4;
-    int beatsPerBar = 4;
-    double bpm = 120;
-    double beatOriginSeconds = 0;
-    bool cymbal = false; // the count-in click voice
-};
 
 // An audio device as offered to the user. "default" is never one of them: it names the system default.
 struct AudioDevice {

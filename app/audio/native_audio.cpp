@@ -71,10 +71,10 @@ struct NativeAudio::Exports {
     Export<decltype(vn_monitor_stop)> monitorStop{"vn_monitor_stop"};
     Export<decltype(vn_input_level)> inputLevel{"vn_input_level"};
 
-    const Lookup& lookup;
+    Lookup lookup;
 
-    explicit Exports(const Lookup& source)
-        : lookup(source) {}
+    explicit Exports(Lookup source)
+        : lookup(std::move(source)) {}
 
     template <typename Signature> Signature* get(Export<Signature>& slot) const {
         if (slot.function == nullptr) {
@@ -122,8 +122,7 @@ std::shared_ptr<NativeAudio> NativeAudio::open(const std::filesystem::path& fold
 }
 
 NativeAudio::NativeAudio(Lookup lookup)
-    : m_lookup(std::move(lookup))
-    , m_exports(std::make_unique<Exports>(m_lookup)) {}
+    : m_exports(std::make_unique<Exports>(std::move(lookup))) {}
 
 NativeAudio::~NativeAudio() = default;
 

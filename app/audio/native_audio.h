@@ -88,7 +88,6 @@ public:
 private:
     struct Exports;
 
-    Lookup m_lookup;
     std::unique_ptr<Exports> m_exports;
 };
 

@@ -45,4 +45,12 @@ public:
     std::string textForm() const override { return "Invalid argument(s): " + message(); }
 };
 
+// The text a report shows after its prefix: the text form of our own errors, the plain message of others.
+inline std::string textFormOf(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const VensaraError*>(&error)) {
+        return own->textForm();
+    }
+    return error.what();
+}
+
 } // namespace vensara

@@ -1,6 +1,7 @@
 // The controller on the Qt event loop, as the application runs it.
 #include "audio_engine.h"
 #include "audio_loop.h"
+#include "run_until.h"
 #include "stub_engine_control.h"
 #include "task_result.h"
 
@@ -13,21 +14,10 @@ namespace vensara {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::runUntil;
 
 class QtAudioLoop : public ::testing::Test {
 protected:
-    // Runs the Qt loop until the condition holds or the limit has passed.
-    static bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
-        return true;
-    }
-
     int m_argc = 1;
     char m_name[16] = "audio_loop_test";
     char* m_argv[2] = {m_name, nullptr};

@@ -1,8 +1,8 @@
 #include "fake_midi_system.h"
 #include "midi_output.h"
+#include "run_until.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test_support::FakeMidi;
+using test_support::runUntil;
 using Bytes = std::vector<std::uint8_t>;
 
 template <typename T>
@@ -65,20 +66,6 @@ protected:
         if (fake->systemsMade() > 0) {
             EXPECT_TRUE(fake->waitUntilDestroyed(5s));
         }
-    }
-
-    // Runs the Qt loop until the condition holds or the limit has passed.
-    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-        QTimer wake; // waiting for events never outlasts the limit by much
-        wake.start(5);
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return true;
     }
 
     // The task's failure as its text form, or "" when it succeeded.

@@ -15,13 +15,6 @@ namespace {
 
 constexpr int kTickMs = 100;
 
-std::string failureText(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const VensaraError*>(&error)) {
-        return own->textForm();
-    }
-    return error.what();
-}
-
 // A new audio cue's id: the current time in microseconds since the epoch.
 std::string newAudioCueId() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -37,10 +30,7 @@ AudioCueSession::Clock steadyClock() {
 } // namespace
 
 std::optional<std::string> AudioCueForm::nameError() const {
-    if (text::trimmed(name).empty()) {
-        return "Enter a name";
-    }
-    return std::nullopt;
+    return unlessFilled(name, "Enter a name");
 }
 
 std::optional<std::string> AudioCueForm::timeError() const {
@@ -64,7 +54,7 @@ std::shared_ptr<AudioCueSession> AudioCueSession::open(std::shared_ptr<AudioCueR
     std::weak_ptr<AudioCueSession> weak = session;
     session->m_recorder->setOnRecordingStopped([weak] {
         if (const auto self = weak.lock()) {
-            self->autoStopped();
+            self->stop();
         }
     });
     return session;
@@ -127,12 +117,6 @@ void AudioCueSession::stop() {
     }
 }
 
-void AudioCueSession::autoStopped() {
-    if (m_recording && !m_busy) {
-        stop();
-    }
-}
-
 void AudioCueSession::preview() {
     if (m_open && m_clip && !m_busy && !m_recording) {
         runPreview(shared_from_this(), m_clip->id);
@@ -171,7 +155,7 @@ QCoro::Task<void> AudioCueSession::runStart(std::shared_ptr<AudioCueSession> sel
         self->m_ticker->start();
     } catch (const std::exception& error) {
         if (self->m_open) {
-            self->m_error = "Could not record: " + failureText(error);
+            self->m_error = "Could not record: " + textFormOf(error);
         }
     }
     if (self->m_open) {
@@ -196,7 +180,7 @@ QCoro::Task<void> AudioCueSession::runStop(std::shared_ptr<AudioCueSession> self
         self->m_error.reset();
     } catch (const std::exception& error) {
         if (self->m_open) {
-            self->m_error = "Could not save recording: " + failureText(error);
+            self->m_error = "Could not save recording: " + textFormOf(error);
         }
     }
     if (self->m_open) {
@@ -212,7 +196,7 @@ QCoro::Task<void> AudioCueSession::runPreview(std::shared_ptr<AudioCueSession> s
         co_await playing;
     } catch (const std::exception& error) {
         if (self->m_open) {
-            self->m_error = "Could not preview recording: " + failureText(error);
+            self->m_error = "Could not preview recording: " + textFormOf(error);
             self->changed();
         }
     }

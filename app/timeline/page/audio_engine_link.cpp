@@ -20,10 +20,8 @@ QCoro::Task<QVariant> AudioEngineLink::prepare(CueList cues) {
     return m_engine.prepare(std::move(cues));
 }
 
-QCoro::Task<void> AudioEngineLink::settings(EngineClick click) {
-    return m_engine.settings(ClickSettings{click.enabled, click.lengthMs, click.beatIndex, click.beatUnit,
-                                           click.beatsPerBar, click.bpm, click.beatOriginSeconds,
-                                           click.cymbal});
+QCoro::Task<void> AudioEngineLink::settings(ClickSettings click) {
+    return m_engine.settings(click);
 }
 
 void AudioEngineLink::stopAudio() {

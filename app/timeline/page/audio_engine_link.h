@@ -16,7 +16,7 @@ public:
     std::optional<std::string> lastError() const override;
     QCoro::Task<QVariant> audio(QVariantMap request) override;
     QCoro::Task<QVariant> prepare(CueList cues) override;
-    QCoro::Task<void> settings(EngineClick click) override;
+    QCoro::Task<void> settings(ClickSettings click) override;
     void stopAudio() override;
     std::optional<double> renderedPositionMs() const override;
 

@@ -2,9 +2,9 @@
 // and click controls.
 #include "transport.h"
 
+#include "errors.h"
 #include "rounding.h"
 #include "text.h"
-#include "transport_errors.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +12,19 @@
 #include <exception>
 
 namespace vensara {
+
+namespace {
+
+// The engine's "mix" request: the lanes' own volumes, or every lane silent.
+QVariantMap mixRequest(const LaneList& lanes, double metronomeVolume, bool silent) {
+    QVariantMap volumes;
+    for (const TimelineLane& lane : lanes) {
+        volumes.insert(QString::fromStdString(lane.id), silent ? 0.0 : lane.volume);
+    }
+    return {{"action", "mix"}, {"lanes", volumes}, {"metronomeVolume", metronomeVolume}};
+}
+
+} // namespace
 
 bool Transport::clickAt(Ms t) const {
     return metronomeAt(m_fields.cues, t, m_fields.metronome);
@@ -21,14 +34,14 @@ QCoro::Task<> Transport::sendClick(bool on, std::int64_t beatIndex, Ms originMs,
     if (!m_engine.ready()) {
         co_return;
     }
-    const EngineClick click{on,
-                            m_fields.lengthMs,
-                            beatIndex,
-                            m_fields.beatUnit,
-                            m_fields.beatsPerBar,
-                            tempo,
-                            static_cast<double>(originMs) / 1000.0,
-                            cymbal};
+    const ClickSettings click{on,
+                              m_fields.lengthMs,
+                              beatIndex,
+                              m_fields.beatUnit,
+                              m_fields.beatsPerBar,
+                              tempo,
+                              static_cast<double>(originMs) / 1000.0,
+                              cymbal};
     QCoro::Task<> sending = m_engine.settings(click);
     co_await sending;
 }
@@ -51,12 +64,8 @@ QCoro::Task<> Transport::applyMix() {
     if (!m_engine.ready()) {
         co_return;
     }
-    QVariantMap lanes;
-    for (const TimelineLane& lane : m_fields.lanes) {
-        lanes.insert(QString::fromStdString(lane.id), lane.volume);
-    }
     QCoro::Task<QVariant> mixing =
-        m_engine.audio({{"action", "mix"}, {"lanes", lanes}, {"metronomeVolume", m_fields.metronomeVolume}});
+        m_engine.audio(mixRequest(m_fields.lanes, m_fields.metronomeVolume, false));
     co_await mixing;
 }
 
@@ -70,15 +79,15 @@ void Transport::sampleLead(Ms playheadMs) {
 
 // A switch sent now reaches the engine's output at the rendered position, and the next chance to send one
 // comes a period later: so it is decided for the time that lies that far ahead.
-Ms Transport::clickHorizon(Ms now, std::chrono::milliseconds period) const {
+Ms Transport::clickHorizon(Ms now) const {
     if (!m_engine.ready()) {
         return now;
     }
-    return std::min(m_fields.lengthMs, now + m_clickLead.lead() + period.count());
+    return std::min(m_fields.lengthMs, now + m_clickLead.lead() + kTickPeriod.count());
 }
 
 void Transport::switchClick(Ms now) {
-    const Ms horizon = clickHorizon(now, kTickPeriod);
+    const Ms horizon = clickHorizon(now);
     bool changes = false;
     for (const Cue& cue : m_clickCursor.advance(horizon)) {
         changes = changes || cue.kind() == EventKind::tempo || cue.kind() == EventKind::metronome;
@@ -141,12 +150,8 @@ QCoro::Task<> Transport::countIn() {
 
     std::exception_ptr failure;
     try {
-        QVariantMap silent;
-        for (const TimelineLane& lane : m_fields.lanes) {
-            silent.insert(QString::fromStdString(lane.id), 0.0);
-        }
-        QCoro::Task<QVariant> muting = engine.audio(
-            {{"action", "mix"}, {"lanes", silent}, {"metronomeVolume", m_fields.metronomeVolume}});
+        QCoro::Task<QVariant> muting =
+            engine.audio(mixRequest(m_fields.lanes, m_fields.metronomeVolume, true));
         co_await muting;
         if (guard) {
             QCoro::Task<QVariant> starting =

@@ -2,7 +2,6 @@
 
 #include "errors.h"
 #include "midi_output.h"
-#include "transport_errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +148,7 @@ QCoro::Task<> Transport::play() {
     m_starting = true;
     rebuild();
 
+    std::string failedStep = "Could not start playback: ";
     std::optional<std::string> failure;
     try {
         if (!engine.ready()) {
@@ -172,40 +172,27 @@ QCoro::Task<> Transport::play() {
                 co_return;
             }
         }
+        if (engine.ready()) {
+            failedStep = "Could not start audio: ";
+            QCoro::Task<QVariant> starting = engine.audio(
+                {{"action", "start"}, {"time", static_cast<double>(m_fields.positionMs) / 1000.0}});
+            co_await starting;
+            if (!g) {
+                engine.stopAudio();
+                co_return;
+            }
+        }
     } catch (const std::exception& error) {
-        failure = textFormOf(error);
+        failure = failedStep + textFormOf(error);
     }
     if (failure) {
         if (g.pageAlive()) {
             if (g) {
                 pause();
             }
-            message("Could not start playback: " + *failure);
+            message(*failure);
         }
         co_return;
-    }
-
-    if (engine.ready()) {
-        try {
-            QCoro::Task<QVariant> starting = engine.audio(
-                {{"action", "start"}, {"time", static_cast<double>(m_fields.positionMs) / 1000.0}});
-            co_await starting;
-        } catch (const std::exception& error) {
-            failure = textFormOf(error);
-        }
-        if (failure) {
-            if (g.pageAlive()) {
-                if (g) {
-                    pause();
-                }
-                message("Could not start audio: " + *failure);
-            }
-            co_return;
-        }
-        if (!g) {
-            engine.stopAudio();
-            co_return;
-        }
     }
 
     m_starting = false;

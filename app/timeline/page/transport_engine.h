@@ -1,5 +1,6 @@
 #pragma once
 
+#include "click_settings.h"
 #include "sequence.h"
 #include "time_units.h"
 
@@ -13,21 +14,6 @@
 
 namespace vensara {
 
-// The click state that the transport hands the engine: tempo, metre, where beat counting starts and the
-// voice.
-struct EngineClick {
-    bool enabled = false;
-    Ms lengthMs = 0;
-    std::int64_t beatIndex = 0;
-    int beatUnit = 4;
-    int beatsPerBar = 4;
-    double bpm = 120;
-    double beatOriginSeconds = 0;
-    bool cymbal = false;
-
-    bool operator==(const EngineClick&) const = default;
-};
-
 // What the transport asks of the audio engine controller. The controller is lent to the page and outlives it,
 // so a step of play that finds its page gone may still reach the controller.
 class TransportEngine {
@@ -40,7 +26,7 @@ public:
     virtual QCoro::Task<QVariant> audio(QVariantMap request) = 0;
     virtual QCoro::Task<QVariant> prepare(CueList cues) = 0;
     // Does nothing while the controller is not ready.
-    virtual QCoro::Task<void> settings(EngineClick click) = 0;
+    virtual QCoro::Task<void> settings(ClickSettings click) = 0;
     // "stop" when ready, not waited for.
     virtual void stopAudio() = 0;
     // The timeline position in ms up to which the engine has rendered its output, while its transport runs;

@@ -71,7 +71,7 @@ public:
     std::optional<std::string> lastError() const override { return std::nullopt; }
     QCoro::Task<QVariant> audio(QVariantMap) override { co_return QVariant(); }
     QCoro::Task<QVariant> prepare(CueList) override { co_return QVariant(); }
-    QCoro::Task<void> settings(EngineClick) override { co_return; }
+    QCoro::Task<void> settings(ClickSettings) override { co_return; }
     void stopAudio() override {}
     std::optional<double> renderedPositionMs() const override { return std::nullopt; }
 };

@@ -104,7 +104,7 @@ QCoro::Task<QVariant> FakeEngine::prepare(CueList cues) {
     co_return QVariant(true);
 }
 
-QCoro::Task<void> FakeEngine::settings(EngineClick click) {
+QCoro::Task<void> FakeEngine::settings(ClickSettings click) {
     std::string line = "settings ";
     line += click.enabled ? "on" : "off";
     line += " beat " + std::to_string(click.beatIndex) + " from " + number(click.beatOriginSeconds) + " at " +
