@@ -1,5 +1,6 @@
 #include "block_drag.h"
 
+#include "cue_form.h"
 #include "rounding.h"
 #include "sections.h"
 #include "timeline_grid.h"
@@ -12,10 +13,6 @@ namespace vensara {
 namespace {
 
 constexpr Ms kShortestBlockMs = 100;
-
-bool isClip(EventKind kind) {
-    return kind == EventKind::audio || kind == EventKind::backing;
-}
 
 // The pointer's movement since the drag began, as time on the content the drag began on.
 Ms timeDelta(double pointerX, double originX, double widthPx, Ms lengthMs) {
@@ -107,7 +104,7 @@ std::optional<MovePlace> CueMove::update(const Cue& current, const CueList& cues
     const Ms wanted =
         snap.snapped(saturatingAdd(m_startMs, timeDelta(pointerX, m_originX, m_widthPx, m_lengthMs)));
     // The whole clip of an audio cue stays within one hour of the start.
-    const Ms clip = isClip(current.kind()) ? current.audioDurationMs() : 0;
+    const Ms clip = isClipKind(current.kind()) ? current.audioDurationMs() : 0;
     const Ms latest = std::min(snap.lengthMs, kMaxTimelineMs - clip);
     if (latest < 0) {
         return std::nullopt;
@@ -154,7 +151,7 @@ std::optional<ResizePlace> CueResize::update(const Cue& current, const CueList& 
         return std::nullopt;
     }
     const bool section = current.kind() == EventKind::section;
-    const bool clip = isClip(current.kind());
+    const bool clip = isClipKind(current.kind());
     const Ms shortest = section ? sectionFloor(current) : kShortestBlockMs;
     const Ms end = m_startMs + m_spanMs;
 

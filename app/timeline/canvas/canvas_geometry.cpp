@@ -14,19 +14,19 @@ constexpr double kSectionsHeight = 30;
 constexpr double kSublaneFloor = 46;
 constexpr double kEventRowHeight = 30;
 
-bool isGroup(std::string_view id) {
-    return id == "audio" || id == "backing";
+} // namespace
+
+bool isFamilyLane(std::string_view id) {
+    return id.find('-') == std::string_view::npos;
 }
 
-bool isFamily(std::string_view id) {
-    return id.find('-') == std::string_view::npos;
+bool isGroupLane(std::string_view id) {
+    return id == "audio" || id == "backing";
 }
 
 bool isSublaneOf(std::string_view id, std::string_view family) {
     return id.size() > family.size() + 1 && id.starts_with(family) && id[family.size()] == '-';
 }
-
-} // namespace
 
 CanvasGeometry CanvasGeometry::forWidth(double width) {
     CanvasGeometry g;
@@ -95,7 +95,7 @@ double laneHeight(const TimelineLane& lane, int depth) {
         return floor;
     }
     // A group lane holds only compact blocks, so without a height of the user's it keeps to its floor.
-    if (!lane.height && isGroup(lane.id)) {
+    if (!lane.height && isGroupLane(lane.id)) {
         return floor;
     }
     const double wanted = lane.height.value_or(kDefaultLaneHeight);
@@ -108,7 +108,7 @@ std::vector<TimelineLane> visibleLanes(const LaneList& lanes) {
     std::vector<std::size_t> order;
     order.reserve(all.size());
     for (std::size_t f = 0; f < all.size(); ++f) {
-        if (!isFamily(all[f].id) || taken[f]) {
+        if (!isFamilyLane(all[f].id) || taken[f]) {
             continue;
         }
         taken[f] = true;

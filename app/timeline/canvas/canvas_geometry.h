@@ -31,6 +31,12 @@ struct CanvasGeometry {
     bool operator==(const CanvasGeometry&) const = default;
 };
 
+// Lane ids by their class: a family ("audio") or a numbered sublane of one ("audio-1"); "audio" and
+// "backing" are the group lanes.
+bool isFamilyLane(std::string_view id);
+bool isGroupLane(std::string_view id);
+bool isSublaneOf(std::string_view id, std::string_view family);
+
 // Where a time stands on content `contentWidth` px wide for a timeline of `lengthMs`, and back.
 double xOfTime(Ms t, Ms lengthMs, double contentWidth);
 Ms timeAtX(double x, Ms lengthMs, double contentWidth);

@@ -12,15 +12,6 @@ namespace {
 
 using namespace gestures;
 
-// Calls a page callback through a copy: the page may rebuild the canvas from inside it, replacing the
-// arguments that hold the original.
-template <typename Callback, typename... Args> void call(const Callback& callback, Args&&... args) {
-    if (callback) {
-        Callback copy = callback;
-        copy(std::forward<Args>(args)...);
-    }
-}
-
 std::int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -127,14 +118,11 @@ void CanvasGestures::fillMarkInputs(CueMarkInputs& marks) const {
     marks.hoverX = m_hoverX;
 }
 
-double CanvasGestures::contentX(QPointF global) const {
-    QWidget* box = m_pressInLanes ? m_canvas.lanesBox() : m_canvas.headerBox();
-    const double offset = m_pressInLanes ? m_canvas.horizontalOffset() : m_canvas.headerOffset();
-    return box->mapFromGlobal(global).x() + offset;
-}
-
-double CanvasGestures::lanesY(QPointF global) const {
-    return m_canvas.lanesBox()->mapFromGlobal(global).y() + m_canvas.verticalOffset();
+QPointF CanvasGestures::contentAt(QPointF global, bool lanes) const {
+    QWidget* box = lanes ? m_canvas.lanesBox() : m_canvas.headerBox();
+    const QPointF local = box->mapFromGlobal(global);
+    return lanes ? local + QPointF(m_canvas.horizontalOffset(), m_canvas.verticalOffset())
+                 : local + QPointF(m_canvas.headerOffset(), 0);
 }
 
 std::optional<Cue> CanvasGestures::cueWithId(std::string_view id) const {
@@ -156,10 +144,9 @@ Ms CanvasGestures::seekAt(double x) const {
 }
 
 std::vector<GestureArea> CanvasGestures::areasAt(QPointF global, bool lanes) const {
-    QWidget* box = lanes ? m_canvas.lanesBox() : m_canvas.headerBox();
-    const QPointF local = box->mapFromGlobal(global);
-    const double x = local.x() + (lanes ? m_canvas.horizontalOffset() : m_canvas.headerOffset());
-    const double y = local.y() + (lanes ? m_canvas.verticalOffset() : 0);
+    const QPointF at = contentAt(global, lanes);
+    const double x = at.x();
+    const double y = at.y();
     const std::vector<SceneItem>& items = lanes ? m_canvas.scene().lanes() : m_canvas.scene().header();
     std::vector<GestureArea> areas;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
@@ -218,10 +205,9 @@ void CanvasGestures::leave() {
 }
 
 void CanvasGestures::hover(QPointF global, bool lanes) {
-    QWidget* box = lanes ? m_canvas.lanesBox() : m_canvas.headerBox();
-    const QPointF local = box->mapFromGlobal(global);
-    const double x = local.x() + (lanes ? m_canvas.horizontalOffset() : m_canvas.headerOffset());
-    const double y = local.y() + (lanes ? m_canvas.verticalOffset() : 0);
+    const QPointF at = contentAt(global, lanes);
+    const double x = at.x();
+    const double y = at.y();
     const SceneItem* item = lanes ? m_canvas.scene().hitLanes(x, y) : m_canvas.scene().hitHeader(x, y);
     std::optional<std::string> hovered;
     std::optional<double> hoverX;
@@ -281,7 +267,7 @@ void CanvasGestures::dispatch(const GestureEvent& e) {
     const TimelineCanvasArgs& args = m_canvas.arguments();
     const Target target = targetOf(e.key);
     const QPointF global(e.position.x, e.position.y);
-    const double x = contentX(global);
+    const double x = contentAt(global, m_pressInLanes).x();
     std::optional<Cue> cue;
     if (!target.cueId.empty()) {
         cue = cueWithId(target.cueId);
@@ -291,7 +277,7 @@ void CanvasGestures::dispatch(const GestureEvent& e) {
     }
     switch (e.kind) {
     case GestureKind::press:
-        call(args.onSelectCue, *cue);
+        callPage(args.onSelectCue, *cue);
         // An edge strip is part of its block: the click that may follow is the block's.
         m_tapX = x - m_canvas.xOf(cue->timeMs());
         m_cutArmed = e.shift;
@@ -299,47 +285,47 @@ void CanvasGestures::dispatch(const GestureEvent& e) {
     case GestureKind::tap:
         switch (target.kind) {
         case Target::clip:
-            call(args.onSelectCue, *cue);
+            callPage(args.onSelectCue, *cue);
             if (isText(cue->kind())) {
-                call(args.onGoTo, *cue);
+                callPage(args.onGoTo, *cue);
             } else if (cue->kind() == EventKind::section && m_cutArmed) {
-                call(args.onCutSection, m_canvas.timeAt(m_canvas.xOf(cue->timeMs()) + m_tapX));
+                callPage(args.onCutSection, m_canvas.timeAt(m_canvas.xOf(cue->timeMs()) + m_tapX));
             }
             return;
         case Target::marker:
-            call(args.onSelectCue, *cue);
-            call(args.onGoTo, *cue);
+            callPage(args.onSelectCue, *cue);
+            callPage(args.onGoTo, *cue);
             return;
         case Target::lanes:
-            call(args.onClearSelection);
-            call(args.onSeek, seekAt(x));
+            callPage(args.onClearSelection);
+            callPage(args.onSeek, seekAt(x));
             return;
         case Target::header:
         case Target::ruler:
-            call(args.onClearSelection);
-            call(args.onScrubStart);
-            call(args.onSeek, seekAt(x));
+            callPage(args.onClearSelection);
+            callPage(args.onScrubStart);
+            callPage(args.onSeek, seekAt(x));
             return;
         default:
             return;
         }
     case GestureKind::doubleTap:
         if (cue) {
-            call(args.onEditCue, *cue);
+            callPage(args.onEditCue, *cue);
         } else if (target.kind == Target::lanes) {
-            call(args.onNewAt, m_canvas.timeAt(x));
+            callPage(args.onNewAt, m_canvas.timeAt(x));
         }
         return;
     case GestureKind::dragStart:
         switch (target.kind) {
         case Target::ruler:
-            call(args.onClearSelection);
-            call(args.onScrubStart);
-            call(args.onSeek, seekAt(x));
+            callPage(args.onClearSelection);
+            callPage(args.onScrubStart);
+            callPage(args.onSeek, seekAt(x));
             return;
         case Target::playhead:
-            call(args.onScrubStart);
-            call(args.onSeek, seekAt(x));
+            callPage(args.onScrubStart);
+            callPage(args.onSeek, seekAt(x));
             return;
         case Target::clip:
         case Target::marker:
@@ -356,19 +342,19 @@ void CanvasGestures::dispatch(const GestureEvent& e) {
         m_draggedCueId = cue->id();
         m_canvas.m_follow.cueDragged = true;
         m_canvas.rebuild();
-        call(args.onSelectCue, *cue);
+        callPage(args.onSelectCue, *cue);
         return;
     case GestureKind::dragUpdate:
         if (target.kind == Target::ruler || target.kind == Target::playhead) {
-            call(args.onSeek, seekAt(x));
+            callPage(args.onSeek, seekAt(x));
         } else if (m_move) {
             if (const auto place = m_move->update(*cue, args.cues, m_canvas.laneLayout(), snapRule(),
-                                                  global.x(), lanesY(global))) {
-                call(args.onMoveCue, *cue, place->timeMs, place->laneId);
+                                                  global.x(), contentAt(global, true).y())) {
+                callPage(args.onMoveCue, *cue, place->timeMs, place->laneId);
             }
         } else if (m_resize) {
             if (const auto place = m_resize->update(*cue, args.cues, snapRule(), global.x(), args.lengthMs)) {
-                call(args.onResizeCue, *cue, place->startMs, place->lengthMs);
+                callPage(args.onResizeCue, *cue, place->startMs, place->lengthMs);
             }
         }
         return;
@@ -388,7 +374,7 @@ void CanvasGestures::endCueDrag(bool finished) {
     m_canvas.m_follow.cueDragged = false;
     m_canvas.rebuild();
     if (finished) {
-        call(m_canvas.arguments().onMoveEnd);
+        callPage(m_canvas.arguments().onMoveEnd);
     }
 }
 

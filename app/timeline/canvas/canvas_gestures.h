@@ -49,8 +49,8 @@ private:
     void hover(QPointF global, bool lanes);
     void endCueDrag(bool finished);
     std::vector<GestureArea> areasAt(QPointF global, bool lanes) const;
-    double contentX(QPointF global) const;
-    double lanesY(QPointF global) const;
+    // A global point in the content coordinates of the lane content (`lanes`) or the header band.
+    QPointF contentAt(QPointF global, bool lanes) const;
     std::optional<Cue> cueWithId(std::string_view id) const;
     SnapRule snapRule() const;
     Ms seekAt(double x) const;

@@ -1,5 +1,6 @@
 #include "canvas_scene.h"
 
+#include "cue_form.h"
 #include "cue_marks.h"
 #include "scene_hit_index.h"
 
@@ -16,7 +17,6 @@ static_assert(sizeof(SceneItem) <= 64);
 namespace {
 
 constexpr double kPlayheadWidth = 16;
-constexpr double kCompactHeight = 10;
 constexpr double kUnspannedWidth = 180;
 const SceneRect kHintRect{30, 30, 460, 48};
 
@@ -82,8 +82,7 @@ public:
         if (!row) {
             row = m_layout.rowOf(laneSection(id));
         }
-        const bool compact =
-            row && (row->lane.collapsed || row->lane.id == "audio" || row->lane.id == "backing");
+        const bool compact = row && (row->lane.collapsed || isGroupLane(row->lane.id));
         entries.push_back({cue.laneId(), row, compact});
         return entries.back();
     }
@@ -135,8 +134,7 @@ namespace {
 
 // A block shows its clip from the offset for its span, when the clip's length is known.
 std::optional<double> clipLength(const SceneItem& item) {
-    if (item.kind != SceneItemKind::block ||
-        (item.cue->kind() != EventKind::audio && item.cue->kind() != EventKind::backing) ||
+    if (item.kind != SceneItemKind::block || !isClipKind(item.cue->kind()) ||
         item.cue->audioDurationMs() <= 0) {
         return std::nullopt;
     }
@@ -248,7 +246,7 @@ CanvasScene::CanvasScene(const SceneInputs& in)
 
 const std::vector<float>* CanvasScene::peaksOf(const SceneItem& item) const {
     if (item.kind != SceneItemKind::block || item.compact || !item.cue->audioId() ||
-        (item.cue->kind() != EventKind::audio && item.cue->kind() != EventKind::backing)) {
+        !isClipKind(item.cue->kind())) {
         return nullptr;
     }
     const auto found = m_waveforms->find(*item.cue->audioId());

@@ -57,6 +57,9 @@ enum class SceneItemKind : std::uint8_t {
     recordingPreview, // "recording-preview": the take being recorded; ignores the pointer
 };
 
+// The height of a compact block, and of the take preview in a collapsed lane.
+inline constexpr double kCompactHeight = 10;
+
 struct SceneItem {
     SceneItemKind kind = SceneItemKind::laneContent;
     SceneRect rect;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr double kPillTopMargin = 5;
 constexpr double kPillRowInset = 3;
-constexpr double kCompactHeight = 10;
 constexpr double kSectionNumberInset = 6;
 constexpr double kSectionNumberSide = 18;
 constexpr std::uint32_t kNone = UINT32_MAX;

@@ -1,32 +1,21 @@
 #include "lane_header_logic.h"
 
+#include "canvas_geometry.h"
+
 #include <algorithm>
 
 namespace vensara::lane_header {
-
-namespace {
-
-bool isFamily(std::string_view id) {
-    return id.find('-') == std::string_view::npos;
-}
-
-} // namespace
-
-bool group(std::string_view laneId) {
-    return laneId == "audio" || laneId == "backing";
-}
 
 bool hasKnob(std::string_view laneId) {
     return laneId.starts_with("audio-") || laneId.starts_with("backing-");
 }
 
 bool addsSublane(std::string_view laneId, const LaneList& lanes) {
-    if (!group(laneId)) {
+    if (!isGroupLane(laneId)) {
         return false;
     }
-    return std::any_of(lanes.begin(), lanes.end(), [&](const TimelineLane& l) {
-        return l.id.size() > laneId.size() + 1 && l.id.starts_with(laneId) && l.id[laneId.size()] == '-';
-    });
+    return std::any_of(lanes.begin(), lanes.end(),
+                       [&](const TimelineLane& l) { return isSublaneOf(l.id, laneId); });
 }
 
 bool foldable(std::string_view laneId) {
@@ -38,7 +27,7 @@ int knobSize(double rowHeight, bool narrow) {
 }
 
 bool canAddIn(const TimelineLane& lane, const LaneList& lanes, SublaneCallbacks callbacks) {
-    if (!isFamily(lane.id)) {
+    if (!isFamilyLane(lane.id)) {
         return false;
     }
     if (addsSublane(lane.id, lanes)) {
@@ -90,8 +79,8 @@ std::string addTooltip(const TimelineLane& lane, const LaneList& lanes) {
 RowControls rowControls(const TimelineLane& lane, const LaneList& lanes, double rowHeight, bool narrow,
                         const std::optional<std::string>& recordingLaneId, SublaneCallbacks callbacks) {
     RowControls c;
-    c.sublane = !isFamily(lane.id);
-    c.folder = group(lane.id);
+    c.sublane = !isFamilyLane(lane.id);
+    c.folder = isGroupLane(lane.id);
     if (lane.id.starts_with("audio-")) {
         c.record = true;
         c.recording = recordingLaneId == lane.id;

@@ -17,8 +17,6 @@ inline constexpr double kHeightStrip = 6;
 inline constexpr int kTooltipDelayMs = 700;
 inline constexpr std::uint32_t kSelectedStripe = 0xFFF5A524;
 
-// "audio" or "backing".
-bool group(std::string_view laneId);
 // An audio or backing sublane: it has a volume knob.
 bool hasKnob(std::string_view laneId);
 // A group lane with at least one sublane among `lanes`.

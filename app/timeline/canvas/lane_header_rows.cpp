@@ -5,6 +5,7 @@
 #include "ds_form_icons.h"
 #include "ds_tooltip.h"
 #include "gesture_router.h"
+#include "timeline_painters.h"
 #include "volume_knob.h"
 
 #include <QFontMetricsF>
@@ -21,8 +22,6 @@ using namespace lane_header;
 
 namespace {
 
-constexpr QRgb kRowBackground = 0xFF1B1F24;
-constexpr QRgb kRowLine = 0xFF101216;
 constexpr QRgb kGhostBox = 0xFF22262C;
 constexpr double kInsetLeft = 8;
 constexpr double kInsetRight = 10;
@@ -33,26 +32,12 @@ constexpr int kGripIconSize = 16;
 constexpr int kFolderIconSize = 16;
 constexpr int kChevronSize = 18;
 
-// Calls a page callback through a copy: the page may rebuild the canvas from inside it, replacing the
-// arguments that hold the original.
-template <typename Callback, typename... Args> void call(const Callback& callback, Args&&... args) {
-    if (callback) {
-        Callback copy = callback;
-        copy(std::forward<Args>(args)...);
-    }
-}
-
 int buttonSize(bool narrow) {
     return narrow ? 20 : 24;
 }
 
 int controlGap(bool narrow) {
     return narrow ? 4 : 10;
-}
-
-QColor colourOf(const Colour& c) {
-    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
-                            static_cast<float>(c.blue));
 }
 
 // The upload icon of the import button: an arrow up onto a tray, white so that the button tints it.
@@ -174,7 +159,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {
-            call(m_rows->args().onRenameLane, m_row->lane());
+            callPage(m_rows->args().onRenameLane, m_row->lane());
         }
     }
 
@@ -221,7 +206,7 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            call(m_rows->args().onToggleCollapse, m_row->lane());
+            callPage(m_rows->args().onToggleCollapse, m_row->lane());
         }
     }
 
@@ -265,7 +250,7 @@ protected:
         }
         m_height = draggedHeight(m_height, y - *m_lastY, m_floor());
         m_lastY = y;
-        call(m_rows->args().onLaneHeight, m_row->lane(), m_height);
+        callPage(m_rows->args().onLaneHeight, m_row->lane(), m_height);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) {
@@ -275,7 +260,7 @@ protected:
         m_pressY.reset();
         m_lastY.reset();
         if (dragged) {
-            call(m_rows->args().onLaneHeightEnd);
+            callPage(m_rows->args().onLaneHeightEnd);
         }
     }
 
@@ -353,7 +338,7 @@ bool LaneHeaderRow::eventFilter(QObject*, QEvent* event) {
     // A press anywhere on the row, its controls included, selects the lane before the control acts.
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        call(m_rows->args().onSelectLane, m_lane);
+        callPage(m_rows->args().onSelectLane, m_lane);
     }
     return false;
 }
@@ -361,7 +346,7 @@ bool LaneHeaderRow::eventFilter(QObject*, QEvent* event) {
 void LaneHeaderRow::mousePressEvent(QMouseEvent* event) {
     // A press that a control let through was already seen by the filter.
     if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint())) {
-        call(m_rows->args().onSelectLane, m_lane);
+        callPage(m_rows->args().onSelectLane, m_lane);
     }
 }
 
@@ -403,7 +388,7 @@ void LaneHeaderRow::rebuildControls() {
         options.tooltip = QString::fromStdString(m_controls.recordTooltip);
         std::function<void()> onPressed;
         if (m_controls.recordEnabled) {
-            onPressed = [this, id] { call(m_rows->args().onToggleRecord, id); };
+            onPressed = [this, id] { callPage(m_rows->args().onToggleRecord, id); };
         }
         m_record = new DsIconButton(dsIcon(m_controls.recording ? DsIconShape::stop : DsIconShape::recordDot),
                                     std::move(onPressed), options, this);
@@ -413,7 +398,7 @@ void LaneHeaderRow::rebuildControls() {
         DsIconButtonOptions options = button;
         options.tooltip = QStringLiteral("Import audio onto a new lane");
         m_import = new DsIconButton(
-            uploadIcon(), [this] { call(m_rows->args().onImportAudio, std::string("backing")); }, options,
+            uploadIcon(), [this] { callPage(m_rows->args().onImportAudio, std::string("backing")); }, options,
             this);
         m_import->setObjectName(QStringLiteral("lane-import"));
     }
@@ -426,25 +411,25 @@ void LaneHeaderRow::rebuildControls() {
                 const TimelineCanvasArgs& args = m_rows->args();
                 switch (action) {
                 case LaneAdd::audioSublane:
-                    call(args.onAddAudioSublane);
+                    callPage(args.onAddAudioSublane);
                     break;
                 case LaneAdd::backingSublane:
-                    call(args.onAddBackingSublane);
+                    callPage(args.onAddBackingSublane);
                     break;
                 case LaneAdd::event:
-                    call(args.onAddEvent);
+                    callPage(args.onAddEvent);
                     break;
                 case LaneAdd::audioCue:
-                    call(args.onAddAudioCue);
+                    callPage(args.onAddAudioCue);
                     break;
                 case LaneAdd::lyric:
-                    call(args.onAddLyric);
+                    callPage(args.onAddLyric);
                     break;
                 case LaneAdd::chord:
-                    call(args.onAddChord);
+                    callPage(args.onAddChord);
                     break;
                 case LaneAdd::importAudio:
-                    call(args.onImportAudio, id);
+                    callPage(args.onImportAudio, id);
                     break;
                 }
             },
@@ -453,8 +438,8 @@ void LaneHeaderRow::rebuildControls() {
     }
     if (m_controls.knobSize > 0) {
         m_knob = new VolumeKnob(
-            m_lane.volume, [this](double v) { call(m_rows->args().onLaneVolume, m_lane, v); },
-            [this] { call(m_rows->args().onVolumeEnd); }, QString::fromStdString(m_controls.knobLabel),
+            m_lane.volume, [this](double v) { callPage(m_rows->args().onLaneVolume, m_lane, v); },
+            [this] { callPage(m_rows->args().onVolumeEnd); }, QString::fromStdString(m_controls.knobLabel),
             m_controls.knobSize, this);
         m_knob->setObjectName(QStringLiteral("lane-knob"));
     }
@@ -516,7 +501,7 @@ void LaneHeaderRow::layOutControls() {
 void LaneHeaderRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF r = rect();
-    painter.fillRect(r, QColor(kRowBackground));
+    painter.fillRect(r, QColor(canvas_colours::kHeaderColumn));
     if (m_rows->dropTargetId() == m_lane.id) {
         QColor wash(kSelectedStripe);
         wash.setAlpha(38);
@@ -524,7 +509,8 @@ void LaneHeaderRow::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(QColor(kSelectedStripe), 1));
         painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -1.5));
     }
-    painter.fillRect(QRectF(0, r.bottom() - 0, r.width(), 1).translated(0, -1), QColor(kRowLine));
+    painter.fillRect(QRectF(0, r.bottom() - 0, r.width(), 1).translated(0, -1),
+                     QColor(canvas_colours::kRowLine));
     if (m_rows->args().selectedLaneId == m_lane.id) {
         painter.fillRect(QRectF(0, 0, 3, r.height()), QColor(kSelectedStripe));
     }
@@ -590,7 +576,7 @@ void LaneHeaderRows::setScroll(double offset) {
 void LaneHeaderRows::layOutRows() {
     for (const LaneRow& r : m_layout) {
         LaneHeaderRow* row = m_rows[r.lane.id];
-        const int indent = r.lane.id.find('-') != std::string::npos ? static_cast<int>(kSublaneIndent) : 0;
+        const int indent = isFamilyLane(r.lane.id) ? 0 : static_cast<int>(kSublaneIndent);
         const int top = static_cast<int>(std::lround(r.top - m_scroll));
         const int bottom = static_cast<int>(std::lround(r.top + r.height - m_scroll));
         row->setGeometry(indent, top, width() - indent, bottom - top);
@@ -603,7 +589,7 @@ void LaneHeaderRows::wheelEvent(QWheelEvent* event) {
 
 void LaneHeaderRows::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(kRowBackground));
+    painter.fillRect(rect(), QColor(canvas_colours::kHeaderColumn));
 }
 
 std::optional<std::string> LaneHeaderRows::rowIdAt(QPointF global) const {
@@ -681,7 +667,7 @@ void LaneHeaderRows::gripReleased(QPointF global) {
     const std::optional<std::string> target = m_dropTargetId;
     endLaneDrag();
     if (target) {
-        call(m_args->onReorderLane, dragged, *target);
+        callPage(m_args->onReorderLane, dragged, *target);
     }
 }
 

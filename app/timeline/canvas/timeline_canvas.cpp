@@ -1,5 +1,6 @@
 #include "timeline_canvas.h"
 
+#include "cue_marks.h"
 #include "cue_marks_painter.h"
 #include "design_theme.h"
 #include "ds_button.h"
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTimer>
@@ -24,17 +24,9 @@ namespace vensara {
 
 namespace {
 
-constexpr QRgb kMarkerColour = 0xFFFF665F;
-constexpr QRgb kHeaderLeft = 0xFF1B1F24;
-constexpr QRgb kRowLine = 0xFF101216;
 constexpr int kVerticalBarWidth = 10;
 constexpr int kHeaderButtonSize = 26;
 constexpr int kHeaderIconSize = 15;
-
-QColor colourOf(const Colour& c) {
-    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
-                            static_cast<float>(c.blue));
-}
 
 // The add icon of the header band's buttons: a plus.
 QIcon addIcon() {
@@ -47,15 +39,6 @@ QIcon addIcon() {
     painter.drawLine(QPointF(6, 15), QPointF(24, 15));
     painter.end();
     return QIcon(pixmap);
-}
-
-// Calls a callback through a copy: the page may rebuild the canvas from inside it, replacing the arguments
-// that hold the original.
-template <typename Callback, typename... Args> void call(const Callback& callback, Args&&... args) {
-    if (callback) {
-        Callback copy = callback;
-        copy(std::forward<Args>(args)...);
-    }
 }
 
 // A wheel event's deltas in the direction of the content: positive dy scrolls down, positive dx right.
@@ -245,14 +228,14 @@ TimelineCanvas::TimelineCanvas(TimelineCanvasArgs args, QWidget* parent)
         }
     });
     m_splitButton = new DsIconButton(
-        addIcon(), [this] { call(m_args.onCutSection, m_args.positionMs); },
+        addIcon(), [this] { callPage(m_args.onCutSection, m_args.positionMs); },
         {.size = kHeaderButtonSize,
          .iconSize = kHeaderIconSize,
          .tooltip = QStringLiteral("Divide the part at the playhead")},
         this);
     m_splitButton->setObjectName(QStringLiteral("split-section"));
     m_markerButton = new DsIconButton(
-        addIcon(), [this] { call(m_args.onAddMarker); },
+        addIcon(), [this] { callPage(m_args.onAddMarker); },
         {.size = kHeaderButtonSize, .iconSize = kHeaderIconSize, .tooltip = QStringLiteral("Add marker")},
         this);
     m_markerButton->setObjectName(QStringLiteral("add-marker"));
@@ -278,22 +261,22 @@ void TimelineCanvas::setArguments(TimelineCanvasArgs args) {
 }
 
 void TimelineCanvas::setZoomPercent(int percent) {
-    if (const auto change = m_zoom.setZoomPercent(percent, m_laidOut ? std::optional(m_lanesH) : std::nullopt,
-                                                  m_geometry.viewportWidth, m_geometry.baseWidth)) {
-        rebuild();
-        call(m_args.onZoom, change->percent);
-        QTimer::singleShot(0, this, [this, generation = change->generation] { applyZoomScroll(generation); });
-    }
+    zoomChanged(m_zoom.setZoomPercent(percent, m_laidOut ? std::optional(m_lanesH) : std::nullopt,
+                                      m_geometry.viewportWidth, m_geometry.baseWidth));
 }
 
 void TimelineCanvas::changeZoom(double factor, std::optional<double> viewportX) {
-    if (const auto change =
-            m_zoom.changeZoom(factor, viewportX, m_laidOut ? std::optional(m_lanesH) : std::nullopt,
-                              m_geometry.viewportWidth, m_geometry.baseWidth)) {
-        rebuild();
-        call(m_args.onZoom, change->percent);
-        QTimer::singleShot(0, this, [this, generation = change->generation] { applyZoomScroll(generation); });
+    zoomChanged(m_zoom.changeZoom(factor, viewportX, m_laidOut ? std::optional(m_lanesH) : std::nullopt,
+                                  m_geometry.viewportWidth, m_geometry.baseWidth));
+}
+
+void TimelineCanvas::zoomChanged(const std::optional<ZoomModel::Change>& change) {
+    if (!change) {
+        return;
     }
+    rebuild();
+    callPage(m_args.onZoom, change->percent);
+    QTimer::singleShot(0, this, [this, generation = change->generation] { applyZoomScroll(generation); });
 }
 
 void TimelineCanvas::applyZoomScroll(int generation) {
@@ -371,7 +354,7 @@ void TimelineCanvas::rebuild() {
     // Views keep their offsets within what the new content allows.
     m_lanesH = std::clamp(m_lanesH, 0.0, maxHorizontalOffset());
     m_lanesV = std::clamp(m_lanesV, 0.0, maxVerticalOffset());
-    m_headerH = std::clamp(m_lanesH, 0.0, maxHorizontalOffset());
+    m_headerH = m_lanesH;
     layOutChildren();
     update();
     m_headerBox->update();
@@ -433,8 +416,8 @@ void TimelineCanvas::paintEvent(QPaintEvent*) {
 
 void TimelineCanvas::paintHeaderLeft(QPainter& painter) {
     const double column = m_geometry.headerColumnWidth;
-    painter.fillRect(QRectF(0, 0, column, kHeaderBandHeight), QColor(kHeaderLeft));
-    painter.fillRect(QRectF(0, kHeaderBandHeight - 1, column, 1), QColor(kRowLine));
+    painter.fillRect(QRectF(0, 0, column, kHeaderBandHeight), QColor(canvas_colours::kHeaderColumn));
+    painter.fillRect(QRectF(0, kHeaderBandHeight - 1, column, 1), QColor(canvas_colours::kRowLine));
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QFont font = dsFont(10, 500, 0.8);
     const QFontMetricsF metrics(font);

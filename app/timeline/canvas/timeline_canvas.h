@@ -90,6 +90,8 @@ private:
     void syncHeader();
     void recentre();
     void centreOnPlayhead();
+    // Lays out a zoom change, reports its percent and applies its scroll after the next frame.
+    void zoomChanged(const std::optional<ZoomModel::Change>& change);
     void applyZoomScroll(int generation);
     void scrollGesture(bool dragging);
     void setShiftHeld(bool held);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vensara {
 
@@ -69,5 +70,14 @@ struct TimelineCanvasArgs {
     std::function<void()> onAddAudioCue;
     std::function<void(const std::string& laneId)> onImportAudio;
 };
+
+// Calls one of the page's callbacks, when given, through a copy: the page may rebuild the canvas from inside
+// it, replacing the arguments that hold the original.
+template <typename Callback, typename... Args> void callPage(const Callback& callback, Args&&... args) {
+    if (callback) {
+        Callback copy = callback;
+        copy(std::forward<Args>(args)...);
+    }
+}
 
 } // namespace vensara

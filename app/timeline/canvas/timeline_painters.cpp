@@ -30,6 +30,11 @@ void addDashedLine(std::vector<QLineF>& dashes, double x, double height) {
 
 } // namespace
 
+QColor colourOf(const Colour& c) {
+    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green),
+                            static_cast<float>(c.blue));
+}
+
 void TimelinePainter::paint(QPainter& painter, QSizeF size, QRectF visible) const {
     const double width = size.width();
     const QRectF area = visible.intersected(QRectF(QPointF(0, 0), size));

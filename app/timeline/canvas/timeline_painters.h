@@ -5,6 +5,7 @@
 
 #include "tempo_map.h"
 #include "time_units.h"
+#include "timeline_lane.h"
 
 #include <QColor>
 #include <QRectF>
@@ -26,7 +27,13 @@ inline constexpr QRgb kDashedLine = 0xFF262B32;
 inline constexpr QRgb kBarLabel = 0xFFC7CCD2;
 inline constexpr QRgb kBeatLabel = 0xFF7A838D;
 inline constexpr QRgb kPlayhead = 0xFFF5A524;
+// The header column: the header band's left part and the lane header rows below it.
+inline constexpr QRgb kHeaderColumn = 0xFF1B1F24;
+inline constexpr QRgb kRowLine = 0xFF101216;
 } // namespace canvas_colours
+
+// A lane colour as the painters draw it.
+QColor colourOf(const Colour& colour);
 
 // The ruler in the header band, or the grid behind the lanes: the bar and beat grid with `beatGrid`, else the
 // time grid.

@@ -12,14 +12,8 @@ namespace {
 
 // A minute-long song with a block in every family and a second audio sublane.
 Song editingSong() {
-    Song song;
-    song.chosenDuration = 60000;
-    std::vector<TimelineLane> lanes = song.lanes.toVector();
-    const auto audio1 =
-        std::find_if(lanes.begin(), lanes.end(), [](const auto& l) { return l.id == "audio-1"; });
-    lanes.insert(audio1 + 1, TimelineLane{.id = "audio-2", .name = "Audio Cues 2"});
-    lanes.push_back(TimelineLane{.id = "backing-2", .name = "Backing Tracks 2"});
-    song.lanes = LaneList(lanes);
+    Song song = sublaneSong();
+    song.lanes = song.lanes.pushBack(TimelineLane{.id = "backing-2", .name = "Backing Tracks 2"});
     song.cues = CueList{
         makeCue({.id = "s1", .name = "Intro", .timeMs = 0, .kind = EventKind::section, .durationMs = 12000}),
         makeCue(

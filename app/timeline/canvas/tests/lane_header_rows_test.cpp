@@ -10,17 +10,6 @@
 namespace vensara {
 namespace {
 
-Song sublaneSong() {
-    Song song;
-    song.chosenDuration = 60000;
-    std::vector<TimelineLane> lanes = song.lanes.toVector();
-    const auto audio1 =
-        std::find_if(lanes.begin(), lanes.end(), [](const auto& l) { return l.id == "audio-1"; });
-    lanes.insert(audio1 + 1, TimelineLane{.id = "audio-2", .name = "Audio Cues 2"});
-    song.lanes = LaneList(lanes);
-    return song;
-}
-
 std::vector<std::string> laneIds(const LaneList& lanes) {
     std::vector<std::string> ids;
     for (const TimelineLane& lane : lanes) {

@@ -1,7 +1,6 @@
 // The canvas on the offscreen platform against the fake page: zoom by wheel and by the page, following the
 // playhead, panning, the scroll bar, and the screenshots written to the build tree.
-#include "support/fake_page.h"
-#include "timeline_canvas.h"
+#include "support/canvas_harness.h"
 #include "widget_helpers.h"
 
 #include <QScrollBar>
@@ -62,30 +61,14 @@ std::shared_ptr<const std::vector<float>> sinePeaks(int pairs, double cycles) {
     return std::make_shared<const std::vector<float>>(std::move(peaks));
 }
 
-struct Harness {
-    FakePage page;
-    TimelineCanvas canvas;
-
-    explicit Harness(Song song, QSize size = {1400, 700})
-        : page(std::move(song))
-        , canvas(page.args()) {
-        page.attach(canvas);
-        canvas.resize(size);
-        canvas.show();
-        settle();
-    }
+struct Harness : CanvasHarness {
+    using CanvasHarness::CanvasHarness;
 
     // Moves the playhead as the page does and lets the canvas catch up.
     void playheadAt(Ms position) {
         page.song = page.song.copyWith({.position = position});
         page.rebuild();
         settle();
-    }
-
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-        }
     }
 
     void wheel(QWidget* box, QPointF at, QPoint angleDelta) {
@@ -378,8 +361,7 @@ TEST(TimelineCanvasScreens, NarrowCanvas) {
 
 TEST(TimelineCanvasScreens, CollapsedAudioGroup) {
     Song song = defaultSong();
-    std::vector<TimelineLane> lanes = song.lanes.toVector();
-    lanes.insert(lanes.begin() + 6, TimelineLane{.id = "audio-2", .name = "Audio Cues 2"});
+    std::vector<TimelineLane> lanes = sublaneSong().lanes.toVector();
     for (auto& lane : lanes) {
         lane.collapsed = lane.id == "audio";
     }

@@ -10,11 +10,24 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vensara {
 
 inline Cue makeCue(CueData data) {
     return Cue(std::move(data));
+}
+
+// A minute-long song without cues whose default lanes have a second audio sublane after the first.
+inline Song sublaneSong() {
+    Song song;
+    song.chosenDuration = 60000;
+    std::vector<TimelineLane> lanes = song.lanes.toVector();
+    const auto audio1 =
+        std::find_if(lanes.begin(), lanes.end(), [](const auto& l) { return l.id == "audio-1"; });
+    lanes.insert(audio1 + 1, TimelineLane{.id = "audio-2", .name = "Audio Cues 2"});
+    song.lanes = LaneList(lanes);
+    return song;
 }
 
 struct CanvasHarness {

@@ -1,16 +1,9 @@
 #include "fake_page.h"
 
+#include "cue_form.h"
 #include "sections.h"
 
 namespace vensara {
-
-namespace {
-
-bool isClipKind(EventKind kind) {
-    return kind == EventKind::audio || kind == EventKind::backing;
-}
-
-} // namespace
 
 FakePage::FakePage(Song s)
     : song(std::move(s)) {}
