@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -147,6 +148,15 @@ QFont dsSmallBodyFont() {
 }
 QFont dsSmallLabelFont() {
     return dsFont(10, 400, 0.8);
+}
+
+QLabel* dsLabel(const QString& text, const QFont& font, QRgb colour) {
+    auto* label = new QLabel(text);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour));
+    label->setPalette(palette);
+    return label;
 }
 
 QColor dsMix(const QColor& a, const QColor& b, double t) {

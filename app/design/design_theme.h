@@ -6,6 +6,7 @@
 #include <QString>
 
 class QApplication;
+class QLabel;
 
 namespace vensara {
 
@@ -76,6 +77,8 @@ QFont dsTitleFont();      // 12 px, weight 800
 QFont dsBodyFont();       // 13 px
 QFont dsSmallBodyFont();  // 11 px
 QFont dsSmallLabelFont(); // 10 px, letter spacing 0.8
+// A label in the font and text colour.
+QLabel* dsLabel(const QString& text, const QFont& font, QRgb colour);
 
 // Mixes a colour towards another by t (0 keeps a, 1 gives b), channel by channel, alpha included.
 QColor dsMix(const QColor& a, const QColor& b, double t);

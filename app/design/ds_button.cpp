@@ -18,17 +18,6 @@ QFont buttonFont() {
     return dsFont(11, 700, 0.33);
 }
 
-QPixmap tinted(const QIcon& icon, int size, const QColor& colour, double dpr) {
-    QPixmap pixmap = icon.pixmap(QSize(size, size), dpr);
-    if (pixmap.isNull()) {
-        return pixmap;
-    }
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), colour);
-    return pixmap;
-}
-
 QLinearGradient faceGradient(const DsFaceGradient& face, const QRectF& rect) {
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
     for (const DsGradientStop& stop : face) {
@@ -180,11 +169,11 @@ void DsButton::paintButton(QPainter& painter, const DsButtonLook& look) const {
     const QRectF content = face.adjusted(m_options.padding.left(), m_options.padding.top(),
                                          -m_options.padding.right(), -m_options.padding.bottom());
     if (!m_icon.isNull()) {
-        const QPixmap icon = tinted(m_icon, m_iconSize, look.text, devicePixelRatioF());
+        const QPixmap icon = dsTintedIcon(m_icon, m_iconSize, look.text, devicePixelRatioF());
         const QPointF at(content.center().x() - m_iconSize / 2.0, content.center().y() - m_iconSize / 2.0);
         if (look.textShadow) {
             painter.drawPixmap(at + QPointF(0, 1),
-                               tinted(m_icon, m_iconSize, Qt::black, devicePixelRatioF()));
+                               dsTintedIcon(m_icon, m_iconSize, Qt::black, devicePixelRatioF()));
         }
         painter.drawPixmap(at, icon);
         return;

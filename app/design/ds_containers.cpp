@@ -22,15 +22,6 @@ QVBoxLayout* holding(QWidget* owner, QWidget* child, QMargins padding) {
     return layout;
 }
 
-QLabel* label(const QString& text, const QFont& font, QRgb colour) {
-    auto* result = new QLabel(text);
-    result->setFont(font);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour));
-    result->setPalette(palette);
-    return result;
-}
-
 } // namespace
 
 DsWell::DsWell(QWidget* child, QMargins padding, double radius, QGradientStops gradient, QWidget* parent)
@@ -76,7 +67,7 @@ void paintDsHeaderBar(QPainter& painter, const QRectF& rect) {
 DsPanelHeader::DsPanelHeader(const QString& title, QWidget* trailing, QWidget* parent)
     : QWidget(parent)
     , m_title(title.toUpper())
-    , m_label(label(m_title, dsFont(12, 700, 0.96), ds::kTitleText)) {
+    , m_label(dsLabel(m_title, dsFont(12, 700, 0.96), ds::kTitleText)) {
     setMinimumHeight(36);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -143,7 +134,7 @@ void DsRule::paintEvent(QPaintEvent*) {
 
 DsSection::DsSection(const QString& title, QWidget* content, const QString& description, QWidget* parent)
     : QWidget(parent)
-    , m_title(label(title.toUpper(), dsSmallLabelFont(), ds::kSmallText))
+    , m_title(dsLabel(title.toUpper(), dsSmallLabelFont(), ds::kSmallText))
     , m_descriptionText(description) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +146,7 @@ DsSection::DsSection(const QString& title, QWidget* content, const QString& desc
     column->addLayout(heading);
     if (!description.isEmpty()) {
         column->addSpacing(8);
-        m_description = label(QString(), dsFont(11), ds::kMutedText);
+        m_description = dsLabel(QString(), dsFont(11), ds::kMutedText);
         m_description->setTextFormat(Qt::RichText);
         m_description->setWordWrap(true);
         m_description->setText(QStringLiteral("<p style=\"line-height:145%\">") +

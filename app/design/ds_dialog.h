@@ -38,8 +38,6 @@ public:
     // Opens the dialog over the window of the given widget; it deletes itself after closing.
     static DsDialog* open(QWidget* over, DsDialogContent content, DsDialogContinuation onClosed);
 
-    // Fits the frame to its body again; done by itself whenever the body's layout changes.
-    void refit();
     // Closes with a result.
     void finish(std::any result);
     // Closes without a result, when dismissing is allowed now; gives whether it closed.
@@ -61,6 +59,8 @@ private:
     DsDialog(QWidget* window, DsDialogContent content, DsDialogContinuation onClosed);
     void close(std::any result);
     void place();
+    // Fits the frame to its body again, whenever the body's layout changes.
+    void refit();
 
     DsDialogContinuation m_onClosed;
     std::function<bool()> m_canDismiss;

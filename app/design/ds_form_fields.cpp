@@ -33,6 +33,7 @@ namespace {
 constexpr int kLabelRise = 7;
 constexpr double kBoxRadius = 6;
 constexpr int kBoxPaddingX = 12;
+constexpr int kEditorMinHeight = 20;
 
 QFont floatingLabelFont() {
     return dsSmallLabelFont();
@@ -42,37 +43,10 @@ QFont restingLabelFont() {
     return dsFont(12, 400, 0.8);
 }
 
-QLabel* textLabel(const QString& text, const QFont& font, QRgb colour) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(colour));
-    label->setPalette(palette);
-    return label;
-}
-
 void setLabelColour(QLabel* label, QRgb colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(colour));
     label->setPalette(palette);
-}
-
-QPixmap tintedIcon(const QIcon& icon, int size, QRgb colour, double dpr) {
-    QPixmap pixmap = icon.pixmap(QSize(size, size), dpr);
-    if (pixmap.isNull()) {
-        return pixmap;
-    }
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), QColor(colour));
-    return pixmap;
-}
-
-QLabel* iconLabel(const QIcon& icon, QRgb colour) {
-    auto* label = new QLabel;
-    label->setPixmap(tintedIcon(icon, ds::kIconSize, colour, qApp->devicePixelRatio()));
-    label->setFixedSize(ds::kIconSize, ds::kIconSize);
-    return label;
 }
 
 // Editors inside the box draw no frame or fill of their own: the box is theirs.
@@ -95,18 +69,18 @@ DsFieldBox::DsFieldBox(QString label, QString help, QWidget* parent)
     column->addWidget(m_boxArea);
     auto* supportRow = new QHBoxLayout;
     supportRow->setContentsMargins(kBoxPaddingX, 0, kBoxPaddingX, 0);
-    m_support = textLabel(QString(), dsSmallBodyFont(), ds::kSmallText);
+    m_support = dsLabel(QString(), dsSmallBodyFont(), ds::kSmallText);
     m_support->setWordWrap(true);
-    m_counter = textLabel(QString(), dsSmallBodyFont(), ds::kSmallText);
+    m_counter = dsLabel(QString(), dsSmallBodyFont(), ds::kSmallText);
     supportRow->addWidget(m_support, 1);
     supportRow->addWidget(m_counter, 0, Qt::AlignRight | Qt::AlignTop);
     column->addLayout(supportRow);
     supportChanged();
 }
 
-void DsFieldBox::setEditor(QWidget* editor, int minHeight) {
+void DsFieldBox::setEditor(QWidget* editor) {
     m_editor = editor;
-    editor->setMinimumHeight(minHeight);
+    editor->setMinimumHeight(kEditorMinHeight);
     m_boxArea->layout()->addWidget(editor);
     editor->installEventFilter(this);
     supportChanged();
@@ -213,7 +187,7 @@ DsTextField::DsTextField(const QString& text, DsTextFieldOptions options, QWidge
             emit textChanged(m_lineEdit->text());
         });
         connect(m_lineEdit, &QLineEdit::returnPressed, this, &DsTextField::submitted);
-        setEditor(m_lineEdit, 20);
+        setEditor(m_lineEdit);
     } else {
         m_textEdit = new QPlainTextEdit;
         m_textEdit->setFrameShape(QFrame::NoFrame);
@@ -245,7 +219,7 @@ DsTextField::DsTextField(const QString& text, DsTextFieldOptions options, QWidge
             update();
             emit textChanged(this->text());
         });
-        setEditor(m_textEdit, 20);
+        setEditor(m_textEdit);
         fitLines();
     }
     refreshHint();
@@ -283,7 +257,7 @@ bool DsTextField::isLabelFloating() const {
 }
 
 QString DsTextField::counterText() const {
-    if (m_options.maxLength <= 0 || editorWidget() == nullptr) {
+    if (m_options.maxLength <= 0) {
         return {};
     }
     return QStringLiteral("%1/%2").arg(text().size()).arg(m_options.maxLength);
@@ -361,7 +335,7 @@ DsDropDown::DsDropDown(QString label, const QStringList& items, int current,
             m_onChanged(index);
         }
     });
-    setEditor(m_combo, 20);
+    setEditor(m_combo);
 }
 
 int DsDropDown::currentIndex() const {
@@ -416,7 +390,7 @@ void DsSwitchTile::paintEvent(QPaintEvent*) {
 
     const double middle = height() / 2.0;
     painter.drawPixmap(QPointF(14, middle - ds::kIconSize / 2.0),
-                       tintedIcon(m_icon, ds::kIconSize, ds::kIcon, devicePixelRatioF()));
+                       dsTintedIcon(m_icon, ds::kIconSize, QColor(ds::kIcon), devicePixelRatioF()));
 
     constexpr double kTrackWidth = 36;
     constexpr double kTrackHeight = 20;
@@ -464,8 +438,8 @@ DsMessageCard::DsMessageCard(QIcon icon, QString text, QList<QWidget*> trailing,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 5, 6, 5);
     row->setSpacing(10);
-    row->addWidget(iconLabel(icon, ds::kIcon));
-    row->addWidget(textLabel(m_text, dsMonoFont(13), ds::kBodyText), 1);
+    row->addWidget(dsIconLabel(icon, ds::kIcon));
+    row->addWidget(dsLabel(m_text, dsMonoFont(13), ds::kBodyText), 1);
     for (QWidget* element : trailing) {
         row->addWidget(element);
     }
@@ -539,8 +513,15 @@ bool DsForm::validate() {
     return firstInvalid == nullptr;
 }
 
+QLabel* dsIconLabel(const QIcon& icon, QRgb colour) {
+    auto* label = new QLabel;
+    label->setPixmap(dsTintedIcon(icon, ds::kIconSize, QColor(colour), qApp->devicePixelRatio()));
+    label->setFixedSize(ds::kIconSize, ds::kIconSize);
+    return label;
+}
+
 QLabel* dsFormNote(const QString& text, QRgb colour, QWidget* parent) {
-    QLabel* note = textLabel(text, dsSmallBodyFont(), colour);
+    QLabel* note = dsLabel(text, dsSmallBodyFont(), colour);
     note->setParent(parent);
     note->setWordWrap(true);
     return note;

@@ -39,7 +39,7 @@ public:
 protected:
     DsFieldBox(QString label, QString help, QWidget* parent);
     // Puts the editor into the box; done once by the field.
-    void setEditor(QWidget* editor, int minHeight);
+    void setEditor(QWidget* editor);
     QWidget* editorWidget() const { return m_editor; }
     virtual QString counterText() const { return {}; }
     virtual void editorFocusChanged() {}
@@ -124,7 +124,6 @@ public:
     // Chooses as the user does, calling onChanged when the choice changes.
     void choose(int index);
     QComboBox* comboBox() const { return m_combo; }
-    bool isLabelFloating() const override { return true; }
 
 private:
     QComboBox* m_combo;
@@ -191,6 +190,8 @@ public:
     bool validate();
 };
 
+// An icon at the theme's icon size, in the colour.
+QLabel* dsIconLabel(const QIcon& icon, QRgb colour);
 // Text in a form's grey note style, wrapped.
 QLabel* dsFormNote(const QString& text, QRgb colour = 0xFF9AA1AA, QWidget* parent = nullptr);
 // The accent "SAVE" button of the form dialogs.

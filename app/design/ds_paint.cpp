@@ -132,6 +132,17 @@ void dsPaintCardFace(QPainter& painter, const QRectF& rect, double cornerRadius)
     painter.drawRoundedRect(box, cornerRadius, cornerRadius);
 }
 
+QPixmap dsTintedIcon(const QIcon& icon, int size, const QColor& colour, double dpr) {
+    QPixmap pixmap = icon.pixmap(QSize(size, size), dpr);
+    if (pixmap.isNull()) {
+        return pixmap;
+    }
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), colour);
+    return pixmap;
+}
+
 void dsPaintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& colour, double sigma,
                         QPointF offset) {
     if (colour.alpha() == 0 || path.isEmpty()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QMarginsF>
 #include <QPainter>
@@ -27,6 +28,9 @@ void dsPaintShadowRect(QPainter& painter, const QRectF& rect, double cornerRadiu
 
 // The face of a card: the dark top-to-bottom gradient inside a one-pixel outline, with rounded corners.
 void dsPaintCardFace(QPainter& painter, const QRectF& rect, double cornerRadius);
+
+// The icon at the size (logical pixels) and pixel ratio, every pixel it covers in the colour.
+QPixmap dsTintedIcon(const QIcon& icon, int size, const QColor& colour, double dpr);
 
 // Repaints a pixmap only when what it shows changes; the elements draw through one, so that a frame in which
 // nothing changed costs one pixmap draw per element.

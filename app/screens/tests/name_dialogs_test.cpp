@@ -1,9 +1,9 @@
+#include "dialog_window.h"
 #include "ds_dialog.h"
 #include "ds_form_fields.h"
 #include "name_dialogs.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -12,18 +12,13 @@
 namespace vensara {
 namespace {
 
-struct NameDialogs : testing::Test {
-    QWidget window;
+struct NameDialogs : DialogWindow {
     int closes = 0;
     std::optional<QString> name;
     bool confirmed = true;
 
-    NameDialogs() {
-        window.setAutoFillBackground(true);
-        window.resize(640, 420);
-        window.show();
-        QApplication::setActiveWindow(&window);
-    }
+    NameDialogs()
+        : DialogWindow(QSize(640, 420)) {}
 
     DsDialog* openName(const QString& initial = {}) {
         return nameDialog(
@@ -36,13 +31,6 @@ struct NameDialogs : testing::Test {
     }
 
     static DsTextField* fieldOf(DsDialog* dialog) { return dialog->findChild<DsTextField*>(); }
-
-    void screenshot(const QString& file) {
-        QApplication::processEvents();
-        const QString dir = QStringLiteral(VENSARA_SCREENSHOT_DIR "/screenshots");
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window.grab().save(dir + QLatin1Char('/') + file + QStringLiteral(".png")));
-    }
 };
 
 TEST_F(NameDialogs, StartsWithTheInitialNameSelectedSoThatTypingReplacesIt) {

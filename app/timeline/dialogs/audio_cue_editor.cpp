@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 
 namespace vensara {
 
@@ -16,16 +15,8 @@ constexpr QRgb kRecordingRed = 0xFFFF4D4D;
 constexpr QRgb kErrorOrange = 0xFFFF9F43;
 
 QLabel* panelIcon(bool recording) {
-    auto* icon = new QLabel;
-    QPixmap pixmap = dsIcon(recording ? DsIconShape::recordDot : DsIconShape::levels)
-                         .pixmap(QSize(ds::kIconSize, ds::kIconSize), icon->devicePixelRatioF());
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), QColor(recording ? kRecordingRed : ds::kIcon));
-    painter.end();
-    icon->setPixmap(pixmap);
-    icon->setFixedSize(ds::kIconSize, ds::kIconSize);
-    return icon;
+    return dsIconLabel(dsIcon(recording ? DsIconShape::recordDot : DsIconShape::levels),
+                       recording ? kRecordingRed : ds::kIcon);
 }
 
 } // namespace
@@ -50,20 +41,13 @@ AudioCueEditor* AudioCueEditor::open(QWidget* over, std::shared_ptr<AudioCueReco
 AudioCueEditor::AudioCueEditor(std::shared_ptr<AudioCueSession> session)
     : m_session(std::move(session)) {
     AudioCueForm& form = m_session->form();
-    m_name = new DsTextField(qs(form.name), {.label = QStringLiteral("Name"),
-                                             .maxLength = AudioCueForm::kNameMaxLength,
-                                             .selectAll = false,
-                                             .validator = [this](const QString& text) {
-                                                 m_session->form().name = text.toStdString();
-                                                 return shown(m_session->form().nameError());
-                                             }});
-    m_time = new DsTextField(qs(form.time), {.label = QStringLiteral("Time (seconds)"),
-                                             .selectAll = false,
-                                             .numeric = true,
-                                             .validator = [this](const QString& text) {
-                                                 m_session->form().time = text.toStdString();
-                                                 return shown(m_session->form().timeError());
-                                             }});
+    m_name = new DsTextField(
+        qs(form.name), {.label = QStringLiteral("Name"),
+                        .maxLength = AudioCueForm::kNameMaxLength,
+                        .selectAll = false,
+                        .validator = keptIn(form.name, [this] { return m_session->form().nameError(); })});
+    m_time = secondsField(QStringLiteral("Time (seconds)"), form.time,
+                          [this] { return m_session->form().timeError(); });
     m_input = dsFormNote(qs(m_session->inputText()));
     m_error = dsFormNote(QString(), kErrorOrange);
     add(m_name);

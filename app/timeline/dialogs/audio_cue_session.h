@@ -64,7 +64,8 @@ public:
     // Monotonic milliseconds, for the time of the running take.
     using Clock = std::function<Ms()>;
 
-    // Installs the take-stopped callback at once.
+    // Installs the take-stopped callback at once: a take that ended elsewhere is finished as if Finish had
+    // been pressed.
     static std::shared_ptr<AudioCueSession> open(std::shared_ptr<AudioCueRecorder> recorder,
                                                  std::optional<Cue> cue, Ms timeMs, Ms lengthMs,
                                                  Clock clock = {});
@@ -96,8 +97,6 @@ public:
     void stop();
     void preview();
     void stopPreview();
-    // A take that ended elsewhere is finished as if Finish had been pressed.
-    void autoStopped();
 
     // The cue to yield: none while the form is invalid, a take starts or stops or runs, or when there is no
     // recording (which shows "Record audio before saving the cue.").

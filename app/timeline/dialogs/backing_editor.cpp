@@ -12,19 +12,12 @@ BackingEditor* BackingEditor::open(QWidget* over, Cue cue, const LaneList& lanes
 
 BackingEditor::BackingEditor(BackingForm form)
     : m_form(std::move(form)) {
-    m_title = new DsTextField(qs(m_form.title), {.label = QStringLiteral("Title"),
-                                                 .maxLength = BackingForm::kTitleMaxLength,
-                                                 .validator = [this](const QString& text) {
-                                                     m_form.title = text.toStdString();
-                                                     return shown(m_form.titleError());
-                                                 }});
-    m_time = new DsTextField(qs(m_form.time), {.label = QStringLiteral("Start (seconds)"),
-                                               .selectAll = false,
-                                               .numeric = true,
-                                               .validator = [this](const QString& text) {
-                                                   m_form.time = text.toStdString();
-                                                   return shown(m_form.timeError());
-                                               }});
+    m_title = new DsTextField(qs(m_form.title),
+                              {.label = QStringLiteral("Title"),
+                               .maxLength = BackingForm::kTitleMaxLength,
+                               .validator = keptIn(m_form.title, [this] { return m_form.titleError(); })});
+    m_time =
+        secondsField(QStringLiteral("Start (seconds)"), m_form.time, [this] { return m_form.timeError(); });
     QStringList names;
     int current = -1;
     for (std::size_t i = 0; i < m_form.sublanes.size(); ++i) {

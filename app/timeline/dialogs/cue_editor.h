@@ -27,6 +27,23 @@ inline std::optional<QString> shown(const std::optional<std::string>& message) {
     return message ? std::optional<QString>(qs(*message)) : std::nullopt;
 }
 
+// A field's validator that keeps the typed text in the form state's `text` and gives the state's message
+// for it; the state outlives the field.
+inline DsFieldValidator keptIn(std::string& text, std::function<std::optional<std::string>()> message) {
+    return [&text, message = std::move(message)](const QString& typed) {
+        text = typed.toStdString();
+        return shown(message());
+    };
+}
+
+// A field of seconds: numeric, with the caret after its text, validated as keptIn does.
+inline DsTextField* secondsField(const QString& label, std::string& text,
+                                 std::function<std::optional<std::string>()> message) {
+    return new DsTextField(
+        qs(text),
+        {.label = label, .selectAll = false, .numeric = true, .validator = keptIn(text, std::move(message))});
+}
+
 class CueEditor : public DsForm {
     Q_OBJECT
 public:

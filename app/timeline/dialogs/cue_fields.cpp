@@ -70,6 +70,13 @@ std::string secondsOneDecimal(Ms ms) {
     return (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
 }
 
+std::optional<std::string> unlessFilled(std::string_view text, const char* message) {
+    if (text::trimmed(text).empty()) {
+        return message;
+    }
+    return std::nullopt;
+}
+
 std::optional<int> readWholeNumber(std::string_view text, int low, int high) {
     const std::optional<std::int64_t> value = parseDecimal(text::trimmed(text));
     if (!value || *value < low || *value > high) {

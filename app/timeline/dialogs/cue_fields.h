@@ -29,6 +29,9 @@ std::string secondsReal(Ms ms);
 // Milliseconds as seconds with one decimal, rounded: 2450 gives 2.5.
 std::string secondsOneDecimal(Ms ms);
 
+// The message when the text is blank; none when it holds more than blanks.
+std::optional<std::string> unlessFilled(std::string_view text, const char* message);
+
 // The text without blanks around it as a whole number from low to high inclusive; none otherwise.
 std::optional<int> readWholeNumber(std::string_view text, int low, int high);
 // "1 to 16": the message of a whole-number field.

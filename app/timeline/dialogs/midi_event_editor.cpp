@@ -63,13 +63,11 @@ MidiMessageEditor::MidiMessageEditor(MidiMessageForm form)
             m_form.kind = MidiMessageForm::kKinds[index];
             rebuild();
         });
-    m_channel = new DsTextField(qs(m_form.channel), {.label = QStringLiteral("Channel"),
-                                                     .selectAll = false,
-                                                     .numeric = true,
-                                                     .validator = [this](const QString& text) {
-                                                         m_form.channel = text.toStdString();
-                                                         return shown(m_form.channelError());
-                                                     }});
+    m_channel = new DsTextField(
+        qs(m_form.channel), {.label = QStringLiteral("Channel"),
+                             .selectAll = false,
+                             .numeric = true,
+                             .validator = keptIn(m_form.channel, [this] { return m_form.channelError(); })});
     add(m_kind);
     add(m_channel);
     rebuild();
@@ -84,21 +82,17 @@ void MidiMessageEditor::rebuild() {
         m_form.value = m_value->text().toStdString();
     }
     QWidget* part = column(12);
-    m_number = new DsTextField(
-        qs(m_form.number),
-        {.label = qs(m_form.numberLabel()), .numeric = true, .validator = [this](const QString& text) {
-             m_form.number = text.toStdString();
-             return shown(m_form.numberError());
-         }});
+    m_number = new DsTextField(qs(m_form.number),
+                               {.label = qs(m_form.numberLabel()),
+                                .numeric = true,
+                                .validator = keptIn(m_form.number, [this] { return m_form.numberError(); })});
     part->layout()->addWidget(m_number);
     m_value = nullptr;
     if (const std::optional<std::string_view> valueLabel = m_form.valueLabel()) {
         m_value = new DsTextField(
-            qs(m_form.value),
-            {.label = qs(*valueLabel), .numeric = true, .validator = [this](const QString& text) {
-                 m_form.value = text.toStdString();
-                 return shown(m_form.valueError());
-             }});
+            qs(m_form.value), {.label = qs(*valueLabel),
+                               .numeric = true,
+                               .validator = keptIn(m_form.value, [this] { return m_form.valueError(); })});
         part->layout()->addWidget(m_value);
     }
     m_numbers = replacePart(m_numbers, part, this);
@@ -126,13 +120,8 @@ MidiEventEditor::MidiEventEditor(MidiEventForm form)
                                                  .hint = qs(m_form.defaultName()),
                                                  .help = QStringLiteral("Shown on the timeline"),
                                                  .maxLength = MidiEventForm::kTitleMaxLength});
-    m_time = new DsTextField(qs(m_form.time), {.label = QStringLiteral("Time (seconds)"),
-                                               .selectAll = false,
-                                               .numeric = true,
-                                               .validator = [this](const QString& text) {
-                                                   m_form.time = text.toStdString();
-                                                   return shown(m_form.timeError());
-                                               }});
+    m_time =
+        secondsField(QStringLiteral("Time (seconds)"), m_form.time, [this] { return m_form.timeError(); });
     QStringList shapes;
     for (const EventShape shape : kEventShapes) {
         shapes << qs(label(shape));
@@ -188,10 +177,7 @@ void MidiEventEditor::rebuild() {
                                 {.label = QStringLiteral("Tempo (BPM)"),
                                  .help = QStringLiteral("Applies from this point until the next change"),
                                  .numeric = true,
-                                 .validator = [this](const QString& text) {
-                                     m_form.bpm = text.toStdString();
-                                     return shown(m_form.bpmError());
-                                 }});
+                                 .validator = keptIn(m_form.bpm, [this] { return m_form.bpmError(); })});
         connect(m_bpm, &DsTextField::textChanged, this,
                 [this](const QString& text) { m_form.bpm = text.toStdString(); });
         part = m_bpm;
@@ -244,8 +230,8 @@ void MidiEventEditor::editMessage(std::optional<std::size_t> at) {
 }
 
 std::optional<Cue> MidiEventEditor::savedCue() {
+    // The time field's validator has kept its text; the title has none.
     m_form.title = m_title->text().toStdString();
-    m_form.time = m_time->text().toStdString();
     return m_form.save();
 }
 

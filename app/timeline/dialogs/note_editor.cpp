@@ -13,19 +13,12 @@ NoteEditor* NoteEditor::open(QWidget* over, std::optional<Cue> cue, Ms timeMs, M
 
 NoteEditor::NoteEditor(NoteForm form)
     : m_form(std::move(form)) {
-    m_name = new DsTextField(qs(m_form.name), {.label = QStringLiteral("Name"),
-                                               .maxLength = NoteForm::kNameMaxLength,
-                                               .validator = [this](const QString& text) {
-                                                   m_form.name = text.toStdString();
-                                                   return shown(m_form.nameError());
-                                               }});
-    m_time = new DsTextField(qs(m_form.time), {.label = QStringLiteral("Time (seconds)"),
-                                               .selectAll = false,
-                                               .numeric = true,
-                                               .validator = [this](const QString& text) {
-                                                   m_form.time = text.toStdString();
-                                                   return shown(m_form.timeError());
-                                               }});
+    m_name = new DsTextField(qs(m_form.name),
+                             {.label = QStringLiteral("Name"),
+                              .maxLength = NoteForm::kNameMaxLength,
+                              .validator = keptIn(m_form.name, [this] { return m_form.nameError(); })});
+    m_time =
+        secondsField(QStringLiteral("Time (seconds)"), m_form.time, [this] { return m_form.timeError(); });
     m_note =
         new DsTextField(qs(m_form.note), {.label = QStringLiteral("Note"),
                                           .hint = QStringLiteral("Lyrics, reminders, stage directions\u2026"),

@@ -11,13 +11,11 @@ SectionEditor* SectionEditor::open(QWidget* over, Cue cue, CueContinuation onClo
 
 SectionEditor::SectionEditor(SectionForm form)
     : m_form(std::move(form)) {
-    m_name = new DsTextField(qs(m_form.name), {.label = QStringLiteral("Name"),
-                                               .hint = QStringLiteral("Intro, Verse, Chorus\u2026"),
-                                               .maxLength = SectionForm::kNameMaxLength,
-                                               .validator = [this](const QString& text) {
-                                                   m_form.name = text.toStdString();
-                                                   return shown(m_form.nameError());
-                                               }});
+    m_name = new DsTextField(qs(m_form.name),
+                             {.label = QStringLiteral("Name"),
+                              .hint = QStringLiteral("Intro, Verse, Chorus\u2026"),
+                              .maxLength = SectionForm::kNameMaxLength,
+                              .validator = keptIn(m_form.name, [this] { return m_form.nameError(); })});
     connect(m_name, &DsTextField::submitted, this, &CueEditor::save);
     add(m_name);
 }

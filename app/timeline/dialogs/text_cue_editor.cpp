@@ -23,24 +23,11 @@ TextCueEditor::TextCueEditor(TextCueForm form)
          .maxLength = chord ? TextCueForm::kChordMaxLength : TextCueForm::kLyricMaxLength,
          .minLines = chord ? 1 : 2,
          .maxLines = chord ? 1 : 4,
-         .validator = [this](const QString& text) {
-             m_form.text = text.toStdString();
-             return shown(m_form.textError());
-         }});
-    m_time = new DsTextField(qs(m_form.time), {.label = QStringLiteral("Starts at (seconds)"),
-                                               .selectAll = false,
-                                               .numeric = true,
-                                               .validator = [this](const QString& text) {
-                                                   m_form.time = text.toStdString();
-                                                   return shown(m_form.timeError());
-                                               }});
-    m_length = new DsTextField(qs(m_form.length), {.label = QStringLiteral("Holds for (seconds)"),
-                                                   .selectAll = false,
-                                                   .numeric = true,
-                                                   .validator = [this](const QString& text) {
-                                                       m_form.length = text.toStdString();
-                                                       return shown(m_form.lengthError());
-                                                   }});
+         .validator = keptIn(m_form.text, [this] { return m_form.textError(); })});
+    m_time = secondsField(QStringLiteral("Starts at (seconds)"), m_form.time,
+                          [this] { return m_form.timeError(); });
+    m_length = secondsField(QStringLiteral("Holds for (seconds)"), m_form.length,
+                            [this] { return m_form.lengthError(); });
     add(m_text);
     addRow({m_time, m_length});
 }

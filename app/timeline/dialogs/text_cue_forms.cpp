@@ -15,13 +15,6 @@ std::string timeBetween(const std::string& low, Ms highMs) {
     return "Enter a time between " + low + " and " + secondsReal(highMs) + "s";
 }
 
-std::optional<std::string> unlessFilled(const std::string& text, const char* message) {
-    if (text::trimmed(text).empty()) {
-        return message;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 TextCueForm TextCueForm::open(const std::optional<Cue>& cue, EventKind kind, Ms timeMs, Ms lengthMs) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QSize>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@ namespace vensara {
 struct DialogWindow : testing::Test {
     QWidget window;
 
-    DialogWindow() {
+    explicit DialogWindow(QSize size = QSize(720, 760)) {
         window.setAutoFillBackground(true);
-        window.resize(720, 760);
+        window.resize(size);
         window.show();
         QApplication::setActiveWindow(&window);
     }
