@@ -129,7 +129,7 @@ private:
     QCoro::Task<> seekEngine(Ms at, std::uint64_t seek);
     void sampleLead(Ms playheadMs);
     // The time whose click a switch sent now takes effect at.
-    Ms clickHorizon(Ms now, std::chrono::milliseconds period) const;
+    Ms clickHorizon(Ms now) const;
     void switchClick(Ms now);
     void stampCue(const Cue& cue);
 

@@ -33,6 +33,17 @@ protected:
         return shown;
     }
 
+    // A new transport playing from 0 over an engine that renders `renderLead` ahead; the time it started at.
+    Ms playFromTheStart(Ms renderLead) {
+        engine.clear();
+        engine.renderLeadMs = renderLead;
+        fields.positionMs = 0;
+        const Ms started = clock->now();
+        makeTransport();
+        play();
+        return started;
+    }
+
     // The times at which the click settings were sent, with what they said.
     std::vector<std::pair<Ms, std::string>> settingsSent() const {
         std::vector<std::pair<Ms, std::string>> sent;
@@ -74,12 +85,7 @@ TEST_F(Click, PreRollTwoThenFourCountsHalvesThenTheBarAndSwitchesAheadOfTheBar) 
     fields.beatsPerBar = 3;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "render lead " << c.renderLead);
-        engine.clear();
-        engine.renderLeadMs = c.renderLead;
-        fields.positionMs = 0;
-        const Ms started = clock->now();
-        makeTransport();
-        play();
+        const Ms started = playFromTheStart(c.renderLead);
         using Count = std::optional<int>;
         EXPECT_EQ(countsUntil(started + 3500), (std::vector<Count>{1, 2, 1, 2, 3, std::nullopt}));
         const auto sent = settingsSent();
@@ -161,12 +167,7 @@ TEST_F(Click, InSongCountInSwitchesTheClickOnAndOffAheadByTheEnginesLead) {
     fields.cues = {countInCue("ci", 4000, CountIn::four)};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "render lead " << c.renderLead);
-        engine.clear();
-        engine.renderLeadMs = c.renderLead;
-        fields.positionMs = 0;
-        const Ms started = clock->now();
-        makeTransport();
-        play();
+        const Ms started = playFromTheStart(c.renderLead);
         advance(2000);
         EXPECT_EQ(transport->countInBeat(), 4);
         advance(1500);

@@ -1,13 +1,12 @@
 #include "fake_midi_system.h"
 #include "midi_output.h"
+#include "run_until.h"
 #include "transport_fixture.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@ using namespace std::chrono_literals;
 using test_support::cueOf;
 using test_support::FakeMidi;
 using test_support::midiCue;
+using test_support::runUntil;
 using Lines = std::vector<std::string>;
 
 std::uint32_t word(std::uint8_t status, std::uint8_t number, std::uint8_t value) {
@@ -39,7 +39,7 @@ protected:
         midi = std::make_unique<MidiOutput>(fake->factory(), MidiWorkerTimeouts{});
         bool selected = false;
         selectInto(*midi, MidiEndpointInfo{"0", "Synth"}, &selected);
-        ASSERT_TRUE(runUntil([&] { return selected; }));
+        ASSERT_TRUE(runUntil([&] { return selected; }, 5s));
     }
 
     void TearDown() override {
@@ -48,21 +48,8 @@ protected:
         EXPECT_TRUE(fake->waitUntilDestroyed(5s));
     }
 
-    bool runUntil(const std::function<bool()>& done) {
-        QTimer wake;
-        wake.start(5);
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return true;
-    }
-
     std::vector<std::uint32_t> wordsOnceThere(std::size_t count) {
-        EXPECT_TRUE(runUntil([&] { return fake->words().size() >= count; }));
+        EXPECT_TRUE(runUntil([&] { return fake->words().size() >= count; }, 5s));
         return fake->words();
     }
 
