@@ -8,8 +8,9 @@
 namespace vensara::midi_channels {
 namespace {
 
-// Status in bits 0 to 7, then up to two data bytes; further bytes are ignored. Each value is kept within its
-// own byte so that a stray value can neither reach a neighbouring byte nor turn a data byte into a status.
+// Status in bits 0 to 7, then up to two data bytes; further bytes are ignored. A status that is not a byte
+// with its top bit set is refused: any other value would go out as some other command. Data values keep
+// their low 7 bits, so that a stray value can neither reach a neighbouring byte nor become a status.
 std::uint32_t packShortMessage(const Json& bytes) {
     if (!bytes.is_array() || bytes.empty()) {
         throw ArgumentError("Invalid MIDI message");
@@ -19,9 +20,11 @@ std::uint32_t packShortMessage(const Json& bytes) {
         if (!bytes[i].is_number_integer()) {
             throw ArgumentError("Invalid MIDI message");
         }
-        const auto value = static_cast<std::uint32_t>(bytes[i].get<std::int64_t>());
-        const std::uint32_t byte = i == 0 ? (value & 0xFF) | 0x80 : value & 0x7F;
-        word |= byte << (8 * i);
+        const std::int64_t value = bytes[i].get<std::int64_t>();
+        if (i == 0 && (value < 0x80 || value > 0xFF)) {
+            throw ArgumentError("Invalid MIDI message");
+        }
+        word |= (static_cast<std::uint32_t>(value) & (i == 0 ? 0xFF : 0x7F)) << (8 * i);
     }
     return word;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,9 +110,9 @@ TEST_F(MidiWorker, SendsEachMessageAsOnePackedWord) {
         {{0xC1, 5}, 0x0005C1},         // a program change leaves bits 16 to 23 clear
         {{0x80, 60, 0, 99}, 0x003C80}, // further bytes are ignored
         {Json::array({0xF8}), 0x0000F8},
-        // Out-of-range values stay within their own byte: data keeps 7 bits, the status stays a status.
-        {{0x190, 200, -1}, 0x7F4890},
-        {{0x3C, 0x80, 0x100}, 0x0000BC},
+        // Out-of-range data values keep their low 7 bits and stay within their own byte.
+        {{0x90, 200, -1}, 0x7F4890},
+        {{0xB0, 0x80, 0x100}, 0x0000B0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(reply("send", c.bytes), Json(true)) << c.bytes;
@@ -132,6 +133,10 @@ TEST_F(MidiWorker, RefusesRequestsItCannotCarryOut) {
     ASSERT_EQ(reply("select", "0"), Json(true));
     EXPECT_EQ(failure("send", Json::array()), "Bad state: Invalid MIDI message");
     EXPECT_EQ(failure("send", {0x90, "60"}), "Bad state: Invalid MIDI message");
+    // A status without its top bit would go out as another command (0x3C as a bank select on channel 13).
+    for (const std::int64_t status : {0x3C, 0x00, 0x7F, 0x100, 0x190, -1}) {
+        EXPECT_EQ(failure("send", {status, 60, 100}), "Bad state: Invalid MIDI message") << status;
+    }
     fake->setSendResult(68);
     EXPECT_EQ(failure("send", {0x90, 60, 100}), "Bad state: MIDI send error 68");
     EXPECT_EQ(fake->words().size(), 1u); // only the well-formed message reached the system
