@@ -1,6 +1,7 @@
 #include "clips.h"
 
 #include "engine_state.h"
+#include "finite_samples.h"
 #include "native_wave.h"
 #include "platform_files.h"
 #include "sample_range.h"
@@ -24,6 +25,12 @@ constexpr ma_uint64 kSmallestCapacityFrames = kSampleRate;
 // Nothing longer than the longest timeline can be placed; a file that decodes to more is refused.
 constexpr ma_uint64 kLongestClipFrames = 3600ull * kSampleRate;
 constexpr ma_uint64 kProbeFrames = 1024;
+// The decoder's own piece of file samples between its reader and its converter.
+constexpr std::size_t kDecodedPieceBytes = 4096;
+// The sample rates that audio files use. A header that claims another is not trusted: resampled to the
+// engine's rate, a few kilobytes at 1 Hz would make a clip of half an hour.
+constexpr ma_uint32 kLowestFileRate = 8000;
+constexpr ma_uint32 kHighestFileRate = 384000;
 
 ma_uint64 wholeBlocks(ma_uint64 frames) {
     return frames / kPeakBlockFrames;
@@ -68,6 +75,55 @@ struct Decoding {
     }
 };
 
+// What ma_decoder_read_pcm_frames gives, by the same steps on the decoder's own reader and converter, but
+// with the samples that are not finite replaced as they come from the file: the converter's resampling
+// filter would keep one for the rest of the clip, and its channel mix spreads one over the frame.
+ma_result readFinite(ma_decoder& decoder, float* out, ma_uint64 frames, ma_uint64& read) {
+    read = 0;
+    if (decoder.converter.isPassthrough) {
+        // The file is in the engine's layout already: read in place, as the decoder does.
+        ma_result result = ma_data_source_read_pcm_frames(decoder.pBackend, out, frames, &read);
+        replaceNonFinite(out, static_cast<std::size_t>(read * 2));
+        return result;
+    }
+    ma_format format = ma_format_unknown;
+    ma_uint32 channels = 0;
+    ma_result result =
+        ma_data_source_get_data_format(decoder.pBackend, &format, &channels, nullptr, nullptr, 0);
+    if (result != MA_SUCCESS) {
+        return result;
+    }
+    float input[kDecodedPieceBytes / sizeof(float)];
+    const ma_uint64 inputCapacity = sizeof input / ma_get_bytes_per_frame(format, channels);
+    while (read < frames) {
+        ma_uint64 wanted = frames - read;
+        ma_uint64 needed = 0;
+        ma_data_converter_get_required_input_frame_count(&decoder.converter, wanted, &needed);
+        ma_uint64 taken = std::min({wanted, inputCapacity, needed});
+        if (taken > 0) {
+            result = ma_data_source_read_pcm_frames(decoder.pBackend, input, taken, &taken);
+            if (result != MA_SUCCESS && result != MA_AT_END) {
+                break;
+            }
+            if (format == ma_format_f32) {
+                replaceNonFinite(input, static_cast<std::size_t>(taken * channels));
+            }
+        }
+        // With no new input the converter may still give frames that it holds back for resampling.
+        ma_uint64 made = wanted;
+        result =
+            ma_data_converter_process_pcm_frames(&decoder.converter, input, &taken, out + read * 2, &made);
+        if (result != MA_SUCCESS) {
+            break;
+        }
+        read += made;
+        if (taken == 0 && made == 0) {
+            break;
+        }
+    }
+    return result == MA_SUCCESS && read == 0 ? MA_AT_END : result;
+}
+
 // Decodes everything the decoder delivers. The length a file claims is only a hint for the first
 // allocation, capped, so that a crafted header cannot ask for gigabytes; the buffers then grow as frames
 // arrive and are shrunk to fit at the end. False on running out of memory, an empty or an over-long clip.
@@ -84,9 +140,8 @@ bool decodeWhole(ma_decoder& decoder, Decoding& clip) {
     for (;;) {
         ma_uint64 read = 0;
         if (clip.frames < clip.capacity) {
-            ma_result result =
-                ma_decoder_read_pcm_frames(&decoder, clip.samples + clip.frames * 2,
-                                           std::min(clip.capacity - clip.frames, kPieceFrames), &read);
+            ma_result result = readFinite(decoder, clip.samples + clip.frames * 2,
+                                          std::min(clip.capacity - clip.frames, kPieceFrames), read);
             clip.append(read);
             if (result != MA_SUCCESS || read == 0) {
                 break;
@@ -95,7 +150,7 @@ bool decodeWhole(ma_decoder& decoder, Decoding& clip) {
         }
         // Full: look ahead before growing, so that a file whose length was told right costs no second copy.
         float probe[kProbeFrames * 2];
-        ma_result result = ma_decoder_read_pcm_frames(&decoder, probe, kProbeFrames, &read);
+        ma_result result = readFinite(decoder, probe, kProbeFrames, read);
         if (read == 0) {
             break;
         }
@@ -119,6 +174,15 @@ bool decodeWhole(ma_decoder& decoder, Decoding& clip) {
         clip.resize(clip.frames);
     }
     return true;
+}
+
+// Whether the file's own sample rate, before the decoder converts it, is one that audio files use.
+bool fileRateIsAudio(ma_decoder& decoder) {
+    ma_uint32 rate = 0;
+    if (ma_data_source_get_data_format(decoder.pBackend, nullptr, nullptr, &rate, nullptr, 0) != MA_SUCCESS) {
+        return false;
+    }
+    return rate >= kLowestFileRate && rate <= kHighestFileRate;
 }
 
 enum class NativeLoad { NotNative, Loaded, Failed };
@@ -208,6 +272,10 @@ VN_API int32_t vn_load(const char* clip, const char* path) {
         ma_result opened = openDecoderOnFile(path, config, decoder);
         if (opened != MA_SUCCESS) {
             return opened;
+        }
+        if (!fileRateIsAudio(decoder)) {
+            ma_decoder_uninit(&decoder);
+            return -1;
         }
         bool decoded = decodeWhole(decoder, decoding);
         ma_decoder_uninit(&decoder);

@@ -1,6 +1,7 @@
 #include "native_wave.h"
 
 #include "engine_state.h"
+#include "finite_samples.h"
 #include "sample_range.h"
 
 #include <algorithm>
@@ -78,8 +79,9 @@ bool nativeFormat(const unsigned char* fmt, std::uint32_t size, StoredSamples& s
     return little(fmt + 12, 2) == 2 * sampleBytes(stored);
 }
 
-// The stored samples of a piece as 32-bit floats. Each conversion is a scaling by a power of two, exact
-// however it is done, so the samples are those the decoder gives.
+// The stored samples of a piece as 32-bit floats; floats, read in place already, are only kept finite. Each
+// conversion is a scaling by a power of two, exact however it is done, so the samples are those the decoder
+// gives.
 void convert(StoredSamples stored, const unsigned char* from, std::size_t count, float* to) {
     switch (stored) {
     case StoredSamples::Int16:
@@ -92,6 +94,7 @@ void convert(StoredSamples stored, const unsigned char* from, std::size_t count,
         ma_pcm_s32_to_f32(to, from, count, ma_dither_mode_none);
         break;
     case StoredSamples::Float32:
+        replaceNonFinite(to, count);
         break;
     }
 }

@@ -185,25 +185,29 @@ TEST_F(Clips, DecodesWavFlacAndMp3ByContentWhateverTheExtension) {
     EXPECT_EQ(vn_duration_ms("resampled"), 100);
 }
 
+// Long enough to be read in parallel parts, and ending inside a summary block.
+constexpr std::uint64_t kLayoutFrames = 9 * 48000 + 37;
+const WaveLayout kLayouts[] = {
+    {"float", 3, 2, 48000, 32, 0xFFFFFFFF, true},
+    {"16-bit", 1, 2, 48000, 16, 0xFFFFFFFF, true},
+    {"24-bit", 1, 2, 48000, 24, 0xFFFFFFFF, true},
+    {"32-bit", 1, 2, 48000, 32, 0xFFFFFFFF, true},
+    {"extensible float, front pair", 3, 2, 48000, 32, 0x3, true},
+    {"extensible 24-bit, no speakers named", 1, 2, 48000, 24, 0, true},
+    {"odd-sized chunk before the data", 1, 2, 48000, 16, 0xFFFFFFFF, true, 0, true},
+    {"data claims more than the file holds", 1, 2, 48000, 24, 0xFFFFFFFF, true, 0x7FFFFFF0},
+    {"extensible, centre and bass speakers", 3, 2, 48000, 32, 0xC, false},
+    {"mono", 3, 1, 48000, 32, 0xFFFFFFFF, false},
+    {"44.1 kHz", 1, 2, 44100, 16, 0xFFFFFFFF, false},
+    {"float at 44.1 kHz", 3, 2, 44100, 32, 0xFFFFFFFF, false},
+    {"8-bit", 1, 2, 48000, 8, 0xFFFFFFFF, false},
+    {"streamed, data of unknown length", 1, 2, 48000, 16, 0xFFFFFFFF, false, 0xFFFFFFFF},
+    {"streamed float", 3, 2, 48000, 32, 0xFFFFFFFF, false, 0xFFFFFFFF},
+};
+
 TEST_F(Clips, WavFilesGiveWhatTheDecoderGivesWhicheverWayTheyAreRead) {
-    // Long enough to be read in parallel parts, and ending inside a summary block.
-    const std::uint64_t frames = 9 * 48000 + 37;
-    const WaveLayout layouts[] = {
-        {"float", 3, 2, 48000, 32, 0xFFFFFFFF, true},
-        {"16-bit", 1, 2, 48000, 16, 0xFFFFFFFF, true},
-        {"24-bit", 1, 2, 48000, 24, 0xFFFFFFFF, true},
-        {"32-bit", 1, 2, 48000, 32, 0xFFFFFFFF, true},
-        {"extensible float, front pair", 3, 2, 48000, 32, 0x3, true},
-        {"extensible 24-bit, no speakers named", 1, 2, 48000, 24, 0, true},
-        {"odd-sized chunk before the data", 1, 2, 48000, 16, 0xFFFFFFFF, true, 0, true},
-        {"data claims more than the file holds", 1, 2, 48000, 24, 0xFFFFFFFF, true, 0x7FFFFFF0},
-        {"extensible, centre and bass speakers", 3, 2, 48000, 32, 0xC, false},
-        {"mono", 3, 1, 48000, 32, 0xFFFFFFFF, false},
-        {"44.1 kHz", 1, 2, 44100, 16, 0xFFFFFFFF, false},
-        {"8-bit", 1, 2, 48000, 8, 0xFFFFFFFF, false},
-        {"streamed, data of unknown length", 1, 2, 48000, 16, 0xFFFFFFFF, false, 0xFFFFFFFF},
-    };
-    for (const WaveLayout& layout : layouts) {
+    const std::uint64_t frames = kLayoutFrames;
+    for (const WaveLayout& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
         std::string path = m_folder.file("layout.wav");
         std::vector<unsigned char> bytes = waveBytes(layout, frames);
@@ -223,6 +227,63 @@ TEST_F(Clips, WavFilesGiveWhatTheDecoderGivesWhicheverWayTheyAreRead) {
         summariseBlocks(expected.data(), ranges.size() / 2, 2 * kPeakBlockFrames, ranges.data());
         EXPECT_EQ(std::memcmp(loaded.blockRanges, ranges.data(), ranges.size() * sizeof(float)), 0);
         vn_unload("layout");
+    }
+}
+
+// A NaN or an infinity in a float file becomes silence where it is, and only there: the clip is what the
+// same file with zeros in those places gives, resampled or not.
+TEST_F(Clips, NonFiniteSamplesBecomeSilenceWhereTheyAre) {
+    const float bad[] = {std::nanf(""), -std::nanf(""), INFINITY, -INFINITY};
+    for (const WaveLayout& layout : kLayouts) {
+        if (layout.tag != 3) {
+            continue;
+        }
+        SCOPED_TRACE(layout.name);
+        std::vector<unsigned char> bytes = waveBytes(layout, kLayoutFrames);
+        std::vector<unsigned char> zeroed = bytes;
+        const std::size_t samples = kLayoutFrames * layout.channels;
+        const std::size_t data = bytes.size() - 4 * samples;
+        const std::size_t at[] = {0, 1, samples / 3, samples / 3 + 7, samples - 1};
+        for (std::size_t i = 0; i < std::size(at); ++i) {
+            std::memcpy(bytes.data() + data + 4 * at[i], &bad[i % std::size(bad)], 4);
+            std::memset(zeroed.data() + data + 4 * at[i], 0, 4);
+        }
+        writeBytes(m_folder.file("bad.wav"), bytes);
+        writeBytes(m_folder.file("zeroed.wav"), zeroed);
+
+        std::vector<float> expected = decodedAlone(m_folder.file("zeroed.wav"));
+        ASSERT_EQ(vn_load("bad", m_folder.file("bad.wav").c_str()), 0);
+        const ClipSlot& loaded = clip("bad");
+        ASSERT_EQ(loaded.frames * 2, expected.size());
+        EXPECT_EQ(std::memcmp(loaded.samples, expected.data(), expected.size() * sizeof(float)), 0);
+        std::vector<float> peaks(2 * 64);
+        ASSERT_EQ(vn_peaks("bad", peaks.data(), 64), 0);
+        EXPECT_EQ(peaks, scannedPeaks(expected, 64));
+        vn_unload("bad");
+    }
+}
+
+// A header may claim any rate; one that no audio file uses fails the load instead of being resampled into
+// a clip many times the file's length.
+TEST_F(Clips, SampleRatesThatNoAudioFileUsesFailTheLoad) {
+    struct Case {
+        std::uint32_t rate;
+        bool loads;
+    };
+    const Case cases[] = {{1, false}, {7999, false}, {8000, true}, {384000, true}, {384001, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        for (std::uint32_t channels : {2u, 1u}) {
+            writeBytes(m_folder.file("rate.wav"),
+                       waveBytes({"", 1, channels, c.rate, 16, 0xFFFFFFFF, false}, 100));
+            const int32_t loaded = vn_load("rate", m_folder.file("rate.wav").c_str());
+            if (c.loads) {
+                EXPECT_EQ(loaded, 0) << channels;
+            } else {
+                EXPECT_LT(loaded, 0) << channels;
+            }
+            vn_unload("rate");
+        }
     }
 }
 
