@@ -114,7 +114,8 @@ public:
     QCoro::Task<void> selectOutput(std::string id);
 
     // Takes: start on the chosen input; stop gives the stored take (onRecordingStopped has been called by
-    // then); cancel and stopPreview only when ready, without waiting, their failures dropped.
+    // then), and a take that could not be stored stays in the engine for the next stop until a cancel or a
+    // new start drops it; cancel and stopPreview only when ready, without waiting, their failures dropped.
     QCoro::Task<void> startRecording();
     QCoro::Task<AudioClip> stopRecording();
     void cancelRecording();

@@ -4,7 +4,24 @@
 
 #include "errors.h"
 
+#include <string>
+
 namespace vensara {
+namespace {
+
+// The engine's answers for a take that it could not write (miniaudio's result codes).
+constexpr int kFileNotCreated = -6;
+constexpr int kDiskFull = -18;
+
+std::string notWritten(int answer, const std::string& path) {
+    const std::string why = answer == kDiskFull         ? "the disk is full"
+                            : answer == kFileNotCreated ? "the file cannot be created"
+                                                        : "error " + std::to_string(answer);
+    return "Could not write " + path + ": " + why + ".";
+}
+
+} // namespace
+
 QVariant AudioEngine::recordStart(const QVariantMap& request) {
     const std::string input = audio_request::text(request, "recordStart", "input");
     if (!m_native->recordStart(audio_request::nativeDeviceId(input))) {
@@ -14,10 +31,15 @@ QVariant AudioEngine::recordStart(const QVariantMap& request) {
 }
 
 QVariant AudioEngine::recordStop() {
+    // The input stops before anything can fail, so that no failure leaves it recording. A take that is not
+    // written stays in the engine, and the next stop tries again.
+    if (m_native->recordHold() < 1) {
+        throw StateError("Nothing was recorded.");
+    }
     const ReservedClip reserved = m_audioStore.reserve();
     const int lengthMs = m_native->recordStop(reserved.path);
-    if (lengthMs < 1) {
-        throw StateError("Nothing was recorded.");
+    if (lengthMs < 0) {
+        throw StateError(notWritten(lengthMs, reserved.path));
     }
     if (m_onRecordingStopped && *m_onRecordingStopped) {
         (*m_onRecordingStopped)();

@@ -234,6 +234,10 @@ bool NativeAudio::recordStart(const std::string& inputDevice) {
     return m_exports->get(m_exports->recordStart)(inputDevice.c_str()) == 0;
 }
 
+int NativeAudio::recordHold() {
+    return m_exports->get(m_exports->recordStop)(nullptr);
+}
+
 int NativeAudio::recordStop(const std::string& path) {
     return m_exports->get(m_exports->recordStop)(path.c_str());
 }

@@ -74,7 +74,11 @@ public:
     bool preview(const std::string& clip);
     void previewStop();
     bool recordStart(const std::string& inputDevice);
-    // The take's length in milliseconds, or the library's negative code.
+    // Stops the take without writing it, keeping it for recordStop: its length in milliseconds, or -1 when
+    // there is no take to write.
+    int recordHold();
+    // Writes the take, stopping it first when it records: its length in milliseconds, or the library's
+    // negative code. A take that could not be written is kept for the next call.
     int recordStop(const std::string& path);
     void recordCancel();
     // True only when the library answers 1.

@@ -227,18 +227,23 @@ VN_API double vn_input_level(void);
 /* ---- Recorder ----------------------------------------------------------------------------------------- */
 
 /* Starts recording one take from the input `device_id` (mono, 48000 Hz) into memory; the take keeps its
- * first 31 seconds (1,488,000 samples) and drops the rest. Answers -1 when the library is not initialised,
- * a take is already recording (it goes on untouched), memory runs out or the device cannot be opened. */
+ * first 31 seconds (1,488,000 samples) and drops the rest. A stopped take that was not written is dropped.
+ * Answers -1 when the library is not initialised, a take is already recording (it goes on untouched),
+ * memory runs out or the device cannot be opened. */
 VN_API int32_t vn_record_start(const char* device_id);
 
-/* Stops the take and writes it to the UTF-8 `path` as a WAV file (32-bit float, one channel, 48000 Hz),
- * creating or emptying the file. Answers the take's length in milliseconds; -1 when no take was recording
- * or it holds no sample, or `path` is null or not UTF-8; a negative miniaudio result code when the file
- * cannot be created or written in full (a full disk included): the partial file is removed and the take
- * stays in memory (vn_record_ms and the peaks still describe it). */
+/* Stops the recording take and writes it to the UTF-8 `path` as a WAV file (32-bit float, one channel,
+ * 48000 Hz), creating or emptying the file. Answers the take's length in milliseconds. A take that is not
+ * written stays in memory, stopped, for the next call to write: with a null `path` the call only stops the
+ * take and answers its length; a file that cannot be created or written in full answers a negative
+ * miniaudio result code (-6, MA_ACCESS_DENIED, when it cannot be created; -18, MA_NO_SPACE, for a full
+ * disk; others for other failures) and is removed. Answers -1 when there is no take to write: none was
+ * recorded since the last one was written or dropped, or it holds no sample. vn_record_ms and the peaks
+ * describe the last take until the next start or cancel. */
 VN_API int32_t vn_record_stop(const char* path);
 
-/* Stops a recording take and forgets it. Does nothing when no take records. */
+/* Stops a recording take and forgets it, or forgets a stopped take that was not written. Does nothing
+ * otherwise. */
 VN_API void vn_record_cancel(void);
 
 /* Answers 1 while a take records, else 0. */

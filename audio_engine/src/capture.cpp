@@ -69,7 +69,10 @@ void cancelTake() {
         ma_device_uninit(&recorder.device);
         recorder.recording = false;
         recorder.take.count.store(0, std::memory_order_relaxed);
+    } else if (recorder.unwritten) {
+        recorder.take.count.store(0, std::memory_order_relaxed);
     }
+    recorder.unwritten = false;
 }
 
 void freeTakeBuffer() {
@@ -131,6 +134,8 @@ VN_API int32_t vn_record_start(const char* device_id) {
         }
         take.capacity = kTakeCapacity;
     }
+    // A take that was never written gives way to the new one.
+    recorder.unwritten = false;
     take.count.store(0, std::memory_order_relaxed);
     if (initCaptureDevice(device_id, recorderData, &take, recorder.device) != MA_SUCCESS) {
         return -1;
@@ -145,19 +150,22 @@ VN_API int32_t vn_record_start(const char* device_id) {
 
 VN_API int32_t vn_record_stop(const char* path) {
     Recorder& recorder = engineState().recorder;
-    if (!recorder.recording) {
+    if (recorder.recording) {
+        // The device is gone before the file is touched, so the capture thread has finished with the buffer.
+        ma_device_uninit(&recorder.device);
+        recorder.recording = false;
+        recorder.unwritten = recorder.take.count.load(std::memory_order_acquire) > 0;
+    }
+    if (!recorder.unwritten) {
         return -1;
     }
-    // The device is gone before the file is touched, so the capture thread has finished with the buffer.
-    ma_device_uninit(&recorder.device);
-    recorder.recording = false;
-    ma_uint64 count = recorder.take.count.load(std::memory_order_acquire);
-    if (count == 0 || path == nullptr) {
-        return -1;
-    }
-    ma_result written = writeTake(path, recorder.take.samples, count);
-    if (written != MA_SUCCESS) {
-        return written;
+    ma_uint64 count = recorder.take.count.load(std::memory_order_relaxed);
+    if (path != nullptr) {
+        ma_result written = writeTake(path, recorder.take.samples, count);
+        if (written != MA_SUCCESS) {
+            return written;
+        }
+        recorder.unwritten = false;
     }
     return millisecondsOf(count);
 }

@@ -4,7 +4,7 @@
 namespace vensara::audio {
 
 void closeMonitor();
-// Stops a recording take and forgets its samples.
+// Stops a recording take and forgets its samples, or forgets a stopped take that was not written.
 void cancelTake();
 void freeTakeBuffer();
 

@@ -178,6 +178,7 @@ struct Recorder {
     TakeBuffer take;
     ma_device device;
     bool recording;
+    bool unwritten; // a stopped take that no file holds yet: kept for a later stop to write
 };
 
 // How contexts are made: an empty list means miniaudio's default back-end order.

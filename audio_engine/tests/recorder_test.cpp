@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #if !defined(_WIN32)
@@ -99,9 +100,28 @@ TEST_F(Recorder, KeepsTheFirstThirtyOneSeconds) {
 
 TEST_F(Recorder, EmptyOrMissingTakesFail) {
     EXPECT_EQ(vn_record_stop(m_folder.file("none.wav").c_str()), -1) << "nothing recording";
+    EXPECT_EQ(vn_record_stop(nullptr), -1);
     ASSERT_EQ(vn_record_start(""), 0);
     EXPECT_EQ(vn_record_stop(m_folder.file("empty.wav").c_str()), -1) << "nothing delivered";
     EXPECT_TRUE(readBytes(m_folder.file("empty.wav")).empty());
+    ASSERT_EQ(vn_record_start(""), 0);
+    EXPECT_EQ(vn_record_stop(nullptr), -1) << "nothing delivered";
+}
+
+// A null path stops the device at once; the take waits for a stop that names its file.
+TEST_F(Recorder, StopWithoutAPathKeepsTheTakeForTheNextStop) {
+    ASSERT_EQ(vn_record_start(""), 0);
+    m_audio.deliverInput(kDefaultInput, tone(4800));
+    EXPECT_EQ(vn_record_stop(nullptr), 100);
+    EXPECT_EQ(vn_record_running(), 0);
+    EXPECT_EQ(m_audio.openCaptureDevices(kDefaultInput), 0);
+    EXPECT_EQ(vn_record_stop(nullptr), 100) << "still kept";
+
+    std::string path = m_folder.file("later.wav");
+    EXPECT_EQ(vn_record_stop(path.c_str()), 100);
+    EXPECT_EQ(readBytes(path).size(), 44u + 4u * 4800u);
+    EXPECT_EQ(vn_record_stop(path.c_str()), -1) << "written once";
+    EXPECT_EQ(vn_record_ms(), 100);
 }
 
 TEST_F(Recorder, PeaksLookAtTheWholeOrTheRecentTake) {
@@ -149,16 +169,41 @@ TEST_F(Recorder, ShutdownCancelsTheTake) {
     EXPECT_EQ(m_audio.openCaptureDevices(kDefaultInput), 0);
 }
 
-TEST_F(Recorder, FileThatCannotBeCreatedFailsAndKeepsTheTake) {
+TEST_F(Recorder, FileThatCannotBeCreatedFailsAndKeepsTheTakeForALaterStop) {
     ASSERT_EQ(vn_record_start(""), 0);
     m_audio.deliverInput(kDefaultInput, tone(4800));
-    std::string path = m_folder.file("no such folder/take.wav");
-    EXPECT_LT(vn_record_stop(path.c_str()), -1);
-    EXPECT_EQ(vn_record_ms(), 100);
+    std::string folderInItsPlace = m_folder.file("taken.wav");
+    std::filesystem::create_directory(std::u8string(folderInItsPlace.begin(), folderInItsPlace.end()));
+    for (const std::string& path : {m_folder.file("no such folder/take.wav"), folderInItsPlace}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(vn_record_stop(path.c_str()), MA_ACCESS_DENIED);
+        EXPECT_EQ(vn_record_running(), 0);
+        EXPECT_EQ(vn_record_ms(), 100);
+    }
+    EXPECT_EQ(vn_record_stop(m_folder.file("take.wav").c_str()), 100);
+    EXPECT_EQ(readBytes(m_folder.file("take.wav")).size(), 44u + 4u * 4800u);
+}
+
+// Only a cancel or the next take lets go of a take that was not written.
+TEST_F(Recorder, CancelOrANewTakeDropsATakeThatWasNotWritten) {
+    const std::string unwritable = m_folder.file("no such folder/take.wav");
+    ASSERT_EQ(vn_record_start(""), 0);
+    m_audio.deliverInput(kDefaultInput, tone(4800));
+    ASSERT_LT(vn_record_stop(unwritable.c_str()), -1);
+    vn_record_cancel();
+    EXPECT_EQ(vn_record_ms(), 0);
+    EXPECT_EQ(vn_record_stop(m_folder.file("cancelled.wav").c_str()), -1);
+
+    ASSERT_EQ(vn_record_start(""), 0);
+    m_audio.deliverInput(kDefaultInput, tone(4800));
+    ASSERT_LT(vn_record_stop(unwritable.c_str()), -1);
+    ASSERT_EQ(vn_record_start(""), 0);
+    m_audio.deliverInput(kDefaultInput, tone(2400));
+    EXPECT_EQ(vn_record_stop(m_folder.file("second.wav").c_str()), 50) << "the new take alone";
 }
 
 #if !defined(_WIN32)
-TEST_F(Recorder, FullDiskIsAFailureAndLeavesNoFile) {
+TEST_F(Recorder, FullDiskLeavesNoFileAndALaterStopWritesTheTake) {
     ASSERT_EQ(vn_record_start(""), 0);
     m_audio.deliverInput(kDefaultInput, tone(48000));
     // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
@@ -178,6 +223,11 @@ TEST_F(Recorder, FullDiskIsAFailureAndLeavesNoFile) {
     EXPECT_EQ(result, MA_NO_SPACE);
     EXPECT_TRUE(readBytes(path).empty()) << "no short file claims to be the take";
     EXPECT_EQ(vn_record_ms(), 1000) << "the take is still in memory";
+    EXPECT_EQ(vn_record_running(), 0);
+
+    // Once there is room again, the next stop writes it.
+    EXPECT_EQ(vn_record_stop(path.c_str()), 1000);
+    EXPECT_EQ(readBytes(path).size(), 44u + 4u * 48000u);
 }
 #endif
 

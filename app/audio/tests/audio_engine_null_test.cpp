@@ -165,6 +165,26 @@ TEST_F(RealEngineOnNull, RecordsATakeIntoTheStore) {
               take.value->durationMs);
 }
 
+// A take that cannot be stored waits in the engine with its input stopped; the next stop stores it.
+TEST_F(RealEngineOnNull, TakeThatCouldNotBeStoredIsStoredByTheNextStop) {
+    ASSERT_FALSE(run(engine->startRecording()).failure);
+    std::this_thread::sleep_for(300ms);
+    const std::filesystem::path audioFolder = store.file("a").parent_path();
+    std::filesystem::remove_all(audioFolder);
+    std::ofstream(audioFolder) << "not a folder";
+    const auto refused = run(engine->stopRecording());
+    ASSERT_TRUE(refused.failure);
+    EXPECT_TRUE(refused.failure->starts_with("Bad state: Could not create the folder ")) << *refused.failure;
+
+    std::this_thread::sleep_for(500ms); // a take that went on recording would grow by this much
+    std::filesystem::remove(audioFolder);
+    const auto take = run(engine->stopRecording());
+    ASSERT_TRUE(take.value) << take.failure.value_or("");
+    EXPECT_GT(take.value->durationMs, 200);
+    EXPECT_LT(take.value->durationMs, 700);
+    EXPECT_TRUE(std::filesystem::is_regular_file(store.file(take.value->id)));
+}
+
 TEST_F(RealEngineOnNull, MonitorsTheInputAndClosesForGood) {
     EXPECT_TRUE(engine->monitorInput(true));
     EXPECT_TRUE(engine->inputMonitorRunning());

@@ -386,10 +386,34 @@ TEST_F(AudioEngineRequests, PrepareReportsClipsThatAreMissingOrUnreadable) {
 TEST_F(AudioEngineRequests, RecordStopStoresTheTakeAndTellsTheOwner) {
     int stopped = 0;
     engine->setOnRecordingStopped(hook([&] { ++stopped; }));
-    stub.answer("vn_record_stop", 0);
-    EXPECT_EQ(failureOf({{"action", "recordStop"}}), "Bad state: Nothing was recorded.");
-    stub.answer("vn_record_stop", -7);
-    EXPECT_EQ(failureOf({{"action", "recordStop"}}), "Bad state: Nothing was recorded.");
+    // The input stops first (a stop without a path); only a take that it holds is given a file.
+    for (const int held : {0, -1}) {
+        SCOPED_TRACE(held);
+        stub.answer("vn_record_stop", "(null)", held);
+        stub.clearCalls();
+        EXPECT_EQ(failureOf({{"action", "recordStop"}}), "Bad state: Nothing was recorded.");
+        EXPECT_EQ(stub.calls(), Calls{"vn_record_stop (null)"});
+    }
+    // A take that cannot be written says why, and stays in the engine for the next stop.
+    struct Unwritten {
+        int answer;
+        std::string why;
+    };
+    const Unwritten unwritten[] = {
+        {-18, "the disk is full"}, {-6, "the file cannot be created"}, {-20, "error -20"}, {-1, "error -1"}};
+    stub.answer("vn_record_stop", "(null)", 2500);
+    for (const Unwritten& c : unwritten) {
+        SCOPED_TRACE(c.answer);
+        stub.answer("vn_record_stop", c.answer);
+        stub.clearCalls();
+        const std::string failure = failureOf({{"action", "recordStop"}});
+        const Calls calls = stub.calls();
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0], "vn_record_stop (null)");
+        const std::string path = calls[1].substr(std::string("vn_record_stop '").size(),
+                                                 calls[1].size() - std::string("vn_record_stop ''").size());
+        EXPECT_EQ(failure, "Bad state: Could not write " + path + ": " + c.why + ".");
+    }
     EXPECT_EQ(stopped, 0);
 
     stub.answer("vn_record_stop", 2500);
@@ -400,8 +424,21 @@ TEST_F(AudioEngineRequests, RecordStopStoresTheTakeAndTellsTheOwner) {
     EXPECT_TRUE(AudioStore::validId(id));
     EXPECT_EQ(answer.value("durationMs"), 2500);
     EXPECT_EQ(answer.value("native"), true);
-    EXPECT_EQ(stub.calls(), Calls{"vn_record_stop '" +
-                                  platform::utf8FromPath(store.file(id).replace_extension(".bin")) + "'"});
+    EXPECT_EQ(
+        stub.calls(),
+        (Calls{"vn_record_stop (null)",
+               "vn_record_stop '" + platform::utf8FromPath(store.file(id).replace_extension(".bin")) + "'"}));
+}
+
+// An audio folder that cannot be made fails the stop only after the input has stopped.
+TEST_F(AudioEngineRequests, RecordStopStopsTheInputBeforeItReservesTheFile) {
+    const std::filesystem::path audioFolder = store.file("a").parent_path();
+    std::filesystem::remove_all(audioFolder);
+    std::ofstream(audioFolder) << "not a folder";
+    stub.clearCalls();
+    const std::string failure = failureOf({{"action", "recordStop"}});
+    EXPECT_TRUE(failure.starts_with("Bad state: Could not create the folder ")) << failure;
+    EXPECT_EQ(stub.calls(), Calls{"vn_record_stop (null)"});
 }
 
 TEST_F(AudioEngineRequests, ClickSettingsAndRoutesGoThroughTheirRequests) {

@@ -72,7 +72,8 @@ Result answered(const char* name, Result fallback, Arguments... arguments) {
     if constexpr (sizeof...(Arguments) > 0) {
         using First = std::tuple_element_t<0, std::tuple<Arguments...>>;
         if constexpr (std::is_same_v<First, const char*>) {
-            key = std::get<0>(std::tuple<Arguments...>(arguments...));
+            const char* text = std::get<0>(std::tuple<Arguments...>(arguments...));
+            key = text != nullptr ? text : "(null)"; // as the call shows it
         }
     }
     return static_cast<Result>(answer(name, static_cast<double>(fallback), key));

@@ -22,7 +22,8 @@ public:
 
     void reset();
     void clearCalls();
-    // The answer of the export `function`, or of its call whose first text argument is `text`.
+    // The answer of the export `function`, or of its call whose first text argument is `text` ("(null)"
+    // for a null pointer).
     void answer(const std::string& function, double value);
     void answer(const std::string& function, const std::string& text, double value);
     void addDevice(bool output, const std::string& id, const std::string& name, bool isDefault = false,
