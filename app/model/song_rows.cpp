@@ -3,6 +3,7 @@
 #include "cue_form.h"
 
 #include "errors.h"
+#include "json_text.h"
 #include "text.h"
 
 #include <charconv>
@@ -46,11 +47,7 @@ std::string textColumn(const SqliteStatement& row, int column, std::string_view 
 }
 
 Json decodeStored(std::string_view text, std::string_view what) {
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) {
-        throw FormatError("The stored " + std::string(what) + " is not valid JSON.");
-    }
-    return value;
+    return json::parse(text, "The stored " + std::string(what));
 }
 
 LaneList readLanes(std::string_view text) {

@@ -231,6 +231,24 @@ TEST_F(LibraryStoreTest, DamagedSongKeepsItsValuesDuringTheLengthUpgrade) {
         "5\na|70000|45000|70000\nb|60000|0|60000\nc|60000|60000|60000\nd|5000|7000|5000\ne|6000|8000|6000\n");
 }
 
+// Hostile texts of the database's own making: each is refused before its tree is built, at once.
+TEST_F(LibraryStoreTest, StoredTextsBeyondWhatAStoredFormHoldsAreRefused) {
+    const std::string cueWith = R"({"id":"x","name":"n","timeMs":0,"kind":"note","channel":1,"number":60,)"
+                                R"("value":100,"x":)";
+    cli(kVersion5 + kRows + "INSERT INTO cues VALUES ('b','x',0,'" + cueWith + "' || " +
+        "replace(hex(zeroblob(20000)),'00','[') || replace(hex(zeroblob(20000)),'00',']') || '}');" +
+        "UPDATE cues SET data=(WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM k WHERE i<99999) " +
+        "SELECT '" + cueWith +
+        "{' || group_concat('\"k' || i || '\":0', ',') || '}}' FROM k) WHERE id='m1';" +
+        "UPDATE songs SET lanes='[{\"id\":\"events\",\"name\":\"E\",\"x\":[' || " +
+        "replace(hex(zeroblob(3000000)),'00','[],') || '[]]}]' WHERE id='c';");
+    LibraryStore store = LibraryStore::openFile(database());
+    EXPECT_EQ(messageOf<FormatError>([&] { store.song("a"); }), "The stored cue holds too many values.");
+    EXPECT_EQ(messageOf<FormatError>([&] { store.song("b"); }), "The stored cue is nested too deeply.");
+    EXPECT_EQ(messageOf<FormatError>([&] { store.songs("s1"); }),
+              "The stored lane list holds too many values.");
+}
+
 TEST_F(LibraryStoreTest, FailedUpgradeStepKeepsTheStepsBeforeIt) {
     cli(kVersion1 + kRows +
         "CREATE TRIGGER refuse BEFORE UPDATE OF duration ON songs BEGIN SELECT RAISE(ABORT,'no lengths'); "
