@@ -164,4 +164,12 @@ Json parse(std::string_view text, std::string_view subject) {
     }
 }
 
+std::string dump(const Json& value, int indent) {
+    try {
+        return value.dump(indent);
+    } catch (const Json::type_error&) {
+        throw FormatError(std::string(kNotUtf8));
+    }
+}
+
 } // namespace vensara::json

@@ -340,7 +340,7 @@ PackedSong packSong(const Song& song, const AudioStore& audio, const fs::path& t
     }
     description["assets"] = std::move(assets);
     description["song"] = song.toJson();
-    const std::string text = description.dump(2);
+    const std::string text = json::dump(description, 2);
 
     // The archive writer assembles the package under a temporary name beside the target and renames it
     // over the target only once it is complete.

@@ -149,8 +149,7 @@ void CompactJsonWriter::appendString(std::string_view text) {
         escapes = escapes || c < 0x20 || c == '"' || c == '\\';
     }
     if ((highBits & 0x80) != 0 && !text::isValidUtf8(text)) {
-        appendText(Json(std::string(text)).dump());
-        return;
+        throw FormatError(std::string(json::kNotUtf8));
     }
     if (!escapes) {
         char* out = room(text.size() + 2);
@@ -319,7 +318,7 @@ std::string lanesText(const LaneList& lanes) {
     for (const TimelineLane& lane : lanes) {
         list.push_back(lane.toJson());
     }
-    return list.dump();
+    return json::dump(list);
 }
 
 } // namespace vensara

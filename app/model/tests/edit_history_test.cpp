@@ -1,5 +1,7 @@
 #include "edit_history.h"
 
+#include "errors.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -86,6 +88,20 @@ TEST(EditHistory, ComparesTheEncodedStateNotTheObjects) {
         SongEdit changed = state();
         change.change(changed);
         EXPECT_FALSE(sameEditableState(state(), changed)) << change.what;
+    }
+}
+
+TEST(EditHistory, TextThatIsNotUtf8IsOurFormatError) {
+    SongEdit cueName = state();
+    cueName.cues = cueName.cues.set(1, Cue([] {
+                                        CueData data = marker("b", 1000).data();
+                                        data.name = "Marker \xff";
+                                        return data;
+                                    }()));
+    for (const SongEdit& broken : {cueName, withLane(state(), 2, {.name = "Keys \xc3"})}) {
+        EditHistory history;
+        history.reset(state());
+        EXPECT_THROW(history.record(broken), FormatError);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "json_text.h"
 #include "library_fixture.h"
 #include "library_store.h"
 #include "settings_keys.h"
@@ -436,6 +437,7 @@ TEST_F(SavedSongTest, RefusedSongsLeaveTheDatabaseAsItWas) {
     const std::string timeline = "Invalid song timeline.";
     const std::string name = "Enter a name with 1\u201380 characters.";
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string notUtf8(json::kNotUtf8);
     const struct {
         const char* what;
         Change change;
@@ -468,6 +470,8 @@ TEST_F(SavedSongTest, RefusedSongsLeaveTheDatabaseAsItWas) {
          })),
          "Invalid cue"},
         {"blank song name", [](Song& s) { s.name = "  "; }, name},
+        {"lane name not UTF-8", withLanes([](auto& l) { l[2].name = "Keys \xff"; }), notUtf8},
+        {"cue name not UTF-8", withCue(cue([](CueData& d) { d.name = "Hit \xc3"; })), notUtf8},
     };
     const std::string before = contents();
     for (const auto& c : cases) {

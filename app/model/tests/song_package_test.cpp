@@ -4,6 +4,7 @@
 #include "audio_store.h"
 #include "errors.h"
 #include "json.h"
+#include "json_text.h"
 #include "library_store.h"
 #include "song_package.h"
 
@@ -239,6 +240,21 @@ TEST_F(SongPackage, ImportsGiveNewSongAndAudioIdsWhileCuesKeepTheirs) {
     EXPECT_EQ(readBytes(audio().file(*read.cues[1].audioId())), std::string(30000, 'a'));
     EXPECT_EQ(audioFiles().size(), 6u); // the two originals and two per import
     EXPECT_EQ(store().songs(setlist()).back().id, second.id);
+}
+
+TEST_F(SongPackage, StoredNameThatIsNotUtf8FailsTheExportWithOurMessage) {
+    const std::string id = store().createSong(setlist(), "Broken").id;
+    cli("UPDATE songs SET name=CAST(X'42726F6B656EFF' AS TEXT);", support() / "library.sqlite3");
+    const Song song = store().song(id);
+    ASSERT_EQ(song.name, "Broken\xff");
+    const fs::path target = folder() / "broken.vnt";
+    try {
+        packSong(song, audio(), target);
+        ADD_FAILURE() << "packed";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(), json::kNotUtf8);
+    }
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(SongPackage, ExportThatFailsLeavesTheEarlierPackage) {
