@@ -607,6 +607,39 @@ TEST_F(CredentialTest, APlainKeyOfAnOlderLibraryIsReadAndProtectedAtOpen) {
     EXPECT_THAT(cli("SELECT value FROM settings WHERE key='ably_key';"), StartsWith("protected:1:"));
 }
 
+TEST_F(CredentialTest, APlainKeyThatCannotBeProtectedYetStillOpensAndIsProtectedLater) {
+    const std::string key = "legacy.Key:PlainTextFromAnOlderVersion";
+    const fs::path config = folder() / "config";
+    const fs::path keyFile = config / "ov.vensara/Vensara/data-protection.key";
+    const struct {
+        const char* what;
+        std::function<void()> block;
+    } cases[] = {
+        {"the key folder cannot be made", [&] { std::ofstream(config) << "a file"; }},
+        {"a foreign key file",
+         [&] {
+             fs::create_directories(keyFile.parent_path());
+             std::ofstream(keyFile) << "not a key";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(database());
+        cli(kVersion5 + "INSERT INTO settings VALUES ('ably_key','" + key + "');");
+        c.block();
+        {
+            LibraryStore store = LibraryStore::openFile(database());
+            EXPECT_EQ(store.setting(settings::kAblyKey), key);
+            EXPECT_THAT(messageOf<StateError>([&] { store.setSetting(settings::kAblyKey, "new:key"); }),
+                        StartsWith("Could not protect the key."));
+        }
+        EXPECT_EQ(cli("SELECT value FROM settings WHERE key='ably_key';"), key + "\n");
+        fs::remove_all(config);
+        EXPECT_EQ(LibraryStore::openFile(database()).setting(settings::kAblyKey), key);
+        EXPECT_FALSE(plainCopyFound(key));
+    }
+}
+
 TEST_F(CredentialTest, AValueThatCannotBeUnprotectedIsNoKey) {
     LibraryStore store = LibraryStore::openFile(database());
     store.setSetting(settings::kAblyKey, "real:key");
