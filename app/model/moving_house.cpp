@@ -252,14 +252,20 @@ LegacyPreferences readLegacyPreferences(const fs::path& supportFolder) {
         }
         preferences.timeline = timeline->get<std::string>();
     }
-    if (const Json* bpm = preference(map, "metronome.bpm"); bpm && bpm->is_number_integer()) {
+    if (const Json* bpm = preference(map, "metronome.bpm")) {
+        if (!bpm->is_number_integer()) {
+            throw FormatError("The legacy tempo is not a whole number.");
+        }
         // Brought into range with the song; only a value beyond 64 bits needs care here.
         preferences.bpm = bpm->is_number_unsigned()
                               ? static_cast<std::int64_t>(std::min<std::uint64_t>(
                                     bpm->get<std::uint64_t>(), std::numeric_limits<std::int64_t>::max()))
                               : bpm->get<std::int64_t>();
     }
-    if (const Json* enabled = preference(map, "metronome.enabled"); enabled && enabled->is_boolean()) {
+    if (const Json* enabled = preference(map, "metronome.enabled")) {
+        if (!enabled->is_boolean()) {
+            throw FormatError("The legacy click setting is not true or false.");
+        }
         preferences.metronome = enabled->get<bool>();
     }
     return preferences;

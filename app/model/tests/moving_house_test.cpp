@@ -196,6 +196,10 @@ TEST_F(LegacyImport, StoreThatCannotBeReadDoesNotStopOpeningAndIsTriedAgain) {
              "{\"quorvel.sequence.v1\": \"{\\\"duration\\\": 1000, \\\"cues\\\": [], \\\"x\\\": " + deep +
                  "}\"}",
              "[1, 2]",
+             "{\"quorvel.metronome.bpm\": \"90\"}",
+             "{\"quorvel.metronome.enabled\": 1}",
+             "{\"quorvel.sequence.v1\": \"{\\\"duration\\\": 1000, \\\"cues\\\": []}\", "
+             "\"quorvel.metronome.bpm\": 90.5}",
              "{\"quorvel.sequence.v1\": 5}",
              "{\"quorvel.sequence.v1\": \"not json\"}",
              "{\"quorvel.sequence.v1\": \"{\\\"duration\\\": 1000}\"}",
