@@ -1,5 +1,7 @@
 #include "edit_history.h"
 
+#include "json_text.h"
+
 #include <nlohmann/json.hpp>
 
 namespace vensara {
@@ -19,7 +21,7 @@ bool sameCues(const CueList& a, const CueList& b) {
     }
     auto left = a.begin();
     for (auto right = b.begin(); right != b.end(); ++left, ++right) {
-        if (!(*left == *right) && left->toJson().dump() != right->toJson().dump()) {
+        if (!(*left == *right) && json::dump(left->toJson()) != json::dump(right->toJson())) {
             return false;
         }
     }
@@ -30,7 +32,7 @@ std::string laneSignature(const TimelineLane& lane) {
     Json form = lane.toJson();
     form["collapsed"] = false;
     form.erase("height");
-    return form.dump();
+    return json::dump(form);
 }
 
 // Lanes are few, and their doubles (0.0 and -0.0, say) may compare equal yet encode differently, so they

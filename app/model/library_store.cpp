@@ -199,7 +199,16 @@ void LibraryStore::protectPlainCredential() {
     if (!stored || stored->starts_with(kProtectedMarker)) {
         return;
     }
-    storeSetting(settings::kAblyKey, protectedText(*stored));
+    std::string protectedValue;
+    try {
+        protectedValue = protectedText(*stored);
+    } catch (const StateError&) {
+        // The plain value still reads as the key, and a library that did not open over it would keep the
+        // user from every song. The next opening protects it, or the next time the key is set, which reports
+        // the failure where the user can act on it.
+        return;
+    }
+    storeSetting(settings::kAblyKey, protectedValue);
     // The plain text still sits in the main file's old page until the write-ahead log is copied over it;
     // copying now and emptying the log leaves it nowhere.
     m_db.execute("PRAGMA wal_checkpoint(TRUNCATE)");

@@ -1,6 +1,7 @@
 #include "moving_house.h"
 
 #include "json_read.h"
+#include "json_text.h"
 #include "library_store.h"
 #include "settings_keys.h"
 #include "song_validation.h"
@@ -172,9 +173,9 @@ Json readPreferenceFile(const fs::path& file) {
         throw FormatError("The earlier preferences could not be read.");
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Json map = Json::parse(text, nullptr, false);
-    if (map.is_discarded() || !map.is_object()) {
-        throw FormatError("The earlier preferences are not a JSON object.");
+    Json map = json::parse(text, "The earlier preference file");
+    if (!map.is_object()) {
+        throw FormatError("The earlier preference file is not a JSON object.");
     }
     return map;
 }
@@ -185,10 +186,7 @@ const Json* preference(const Json& map, std::string_view key) {
 
 // The old timeline as the song "Imported timeline"; out-of-range tempo and length are brought into range.
 Song legacySong(std::string_view text, std::int64_t bpm, bool metronome, std::string setlistId) {
-    const Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) {
-        throw FormatError("The legacy timeline is not valid JSON.");
-    }
+    const Json value = json::parse(text, "The legacy timeline");
     const Json& map = json::requireObject(value, kTimeline);
     const Ms duration =
         std::clamp<Ms>(json::requireInteger(map, "duration", kTimeline), 1000, kMaxTimelineMs);
@@ -254,14 +252,20 @@ LegacyPreferences readLegacyPreferences(const fs::path& supportFolder) {
         }
         preferences.timeline = timeline->get<std::string>();
     }
-    if (const Json* bpm = preference(map, "metronome.bpm"); bpm && bpm->is_number_integer()) {
+    if (const Json* bpm = preference(map, "metronome.bpm")) {
+        if (!bpm->is_number_integer()) {
+            throw FormatError("The legacy tempo is not a whole number.");
+        }
         // Brought into range with the song; only a value beyond 64 bits needs care here.
         preferences.bpm = bpm->is_number_unsigned()
                               ? static_cast<std::int64_t>(std::min<std::uint64_t>(
                                     bpm->get<std::uint64_t>(), std::numeric_limits<std::int64_t>::max()))
                               : bpm->get<std::int64_t>();
     }
-    if (const Json* enabled = preference(map, "metronome.enabled"); enabled && enabled->is_boolean()) {
+    if (const Json* enabled = preference(map, "metronome.enabled")) {
+        if (!enabled->is_boolean()) {
+            throw FormatError("The legacy click setting is not true or false.");
+        }
         preferences.metronome = enabled->get<bool>();
     }
     return preferences;

@@ -33,8 +33,8 @@ struct LegacyPreferences {
 };
 
 // Reads "shared_preferences.json" of the folder: a JSON object whose keys carry the prefix "quorvel.". A
-// missing file or key reads as its default, and so does a tempo or click value of another type; a file
-// that is not a JSON object, or a timeline value that is not text, is a format error.
+// missing file or key reads as its default; a file that is not a JSON object, a timeline that is not text,
+// a tempo that is not a whole number or a click that is not true or false is a format error.
 LegacyPreferences readLegacyPreferences(const std::filesystem::path& supportFolder);
 
 // Imports the earliest versions' timeline once, unless `legacy_imported` says it was. A preference store or

@@ -1,6 +1,7 @@
 #include "shortcuts.h"
 
 #include "decimal.h"
+#include "key_names.h"
 #include "text.h"
 
 #include <array>
@@ -32,67 +33,31 @@ const ActionInfo& infoOf(ShortcutAction action) {
     return kActions[static_cast<std::size_t>(action)];
 }
 
-// UTF-8 of a code point; none for surrogates and values beyond Unicode.
-std::optional<std::string> utf8Of(std::int64_t code) {
-    if (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    const auto c = static_cast<std::uint32_t>(code);
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-// The name of a key: the named keys, then the character of a printable key (letters upper-cased), then
-// "Key " and its id.
-std::string keyName(std::int64_t key) {
-    switch (key) {
-    case keys::kEnter:
-    case keys::kNumpadEnter:
-        return "Enter";
-    case keys::kSpace:
-        return "Space";
-    case keys::kTab:
-        return "Tab";
-    case keys::kBackspace:
-        return "Backspace";
-    case keys::kDelete:
-        return "Delete";
-    case keys::kArrowLeft:
-        return "Left";
-    case keys::kArrowRight:
-        return "Right";
-    case keys::kArrowUp:
-        return "Up";
-    case keys::kArrowDown:
-        return "Down";
-    default:
-        break;
-    }
-    // Control characters and the space have no printable label.
-    if (key > 0x20 && key != 0x7F && (key < 0x80 || key > 0x9F)) {
-        if (auto character = utf8Of(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key)) {
-            return *character;
-        }
-    }
-    return "Key " + std::to_string(key);
-}
-
 } // namespace
+
+std::optional<KeyStroke> KeyStroke::of(const KeyDown& press) {
+    switch (press.key) {
+    case keys::kControlLeft:
+    case keys::kControlRight:
+    case keys::kControl:
+    case keys::kShiftLeft:
+    case keys::kShiftRight:
+    case keys::kShift:
+    case keys::kAltLeft:
+    case keys::kAltRight:
+    case keys::kAlt:
+    case keys::kMetaLeft:
+    case keys::kMetaRight:
+    case keys::kMeta:
+        return std::nullopt;
+    default:
+        return KeyStroke{press.key, press.ctrl, press.shift, press.alt};
+    }
+}
+
+bool KeyStroke::matches(const KeyDown& press) const {
+    return press.key == key && press.ctrl == ctrl && press.shift == shift && press.alt == alt;
+}
 
 std::string KeyStroke::encode() const {
     return std::string(ctrl ? "1" : "0") + (shift ? "1" : "0") + (alt ? "1" : "0") + ":" +

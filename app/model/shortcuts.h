@@ -26,7 +26,29 @@ inline constexpr std::int64_t kArrowRight = 4294968067;
 inline constexpr std::int64_t kArrowUp = 4294968068;
 inline constexpr std::int64_t kArrowDown = 4294968065;
 inline constexpr std::int64_t kEscape = 4294967323;
+// The modifier keys, left, right and either.
+inline constexpr std::int64_t kControlLeft = 8589934848;
+inline constexpr std::int64_t kControlRight = 8589934849;
+inline constexpr std::int64_t kShiftLeft = 8589934850;
+inline constexpr std::int64_t kShiftRight = 8589934851;
+inline constexpr std::int64_t kAltLeft = 8589934852;
+inline constexpr std::int64_t kAltRight = 8589934853;
+inline constexpr std::int64_t kMetaLeft = 8589934854;
+inline constexpr std::int64_t kMetaRight = 8589934855;
+inline constexpr std::int64_t kControl = 8589935088;
+inline constexpr std::int64_t kShift = 8589935090;
+inline constexpr std::int64_t kAlt = 8589935092;
+inline constexpr std::int64_t kMeta = 8589935094;
 } // namespace keys
+
+// A key press as the page's key handler and the settings dialog's capture hand it over: the logical key id
+// of the key pressed and whether Ctrl, Shift and Alt were held at that moment.
+struct KeyDown {
+    std::int64_t key = 0;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+};
 
 // A key with the states of Ctrl, Shift and Alt.
 struct KeyStroke {
@@ -35,11 +57,16 @@ struct KeyStroke {
     bool shift = false;
     bool alt = false;
 
+    // The press as a stroke; none for a modifier key pressed alone, which is no stroke of its own.
+    static std::optional<KeyStroke> of(const KeyDown& press);
+    // Whether the press is of this stroke's key with exactly its Ctrl, Shift and Alt states.
+    bool matches(const KeyDown& press) const;
+
     // "110:97": "1" or "0" for Ctrl, Shift and Alt, ":", the key id in decimal.
     std::string encode() const;
     // The stroke of a key-stroke text; none for the empty or a malformed text.
     static std::optional<KeyStroke> decode(std::string_view text);
-    // "Ctrl + Shift + A": the set modifiers, then the key's name, joined by " + ".
+    // "Ctrl + Shift + A": the set modifiers, then the key's name (`keyName`), joined by " + ".
     std::string label() const;
 
     bool operator==(const KeyStroke&) const = default;

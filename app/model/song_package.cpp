@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "json_read.h"
+#include "json_text.h"
 #include "library_store.h"
 #include "song_validation.h"
 #include "text.h"
@@ -271,10 +272,7 @@ Json readDescription(const OpenPackage& opened, const PackageLimits& limits) {
     if (!text::isValidUtf8(text)) {
         throw FormatError("That package's song description is not UTF-8 text.");
     }
-    Json description = Json::parse(text, nullptr, false);
-    if (description.is_discarded()) {
-        throw FormatError("That package's song description is not valid JSON.");
-    }
+    Json description = json::parse(text, "That package's song description");
     json::requireObject(description, kPackage);
     return description;
 }
@@ -342,7 +340,7 @@ PackedSong packSong(const Song& song, const AudioStore& audio, const fs::path& t
     }
     description["assets"] = std::move(assets);
     description["song"] = song.toJson();
-    const std::string text = description.dump(2);
+    const std::string text = json::dump(description, 2);
 
     // The archive writer assembles the package under a temporary name beside the target and renames it
     // over the target only once it is complete.
@@ -371,15 +369,17 @@ Song unpackSong(const fs::path& package, LibraryStore& library, std::string_view
                 const AudioStore& audio, const PackageLimits& limits) {
     const OpenPackage opened = openPackage(package, limits);
     zip_t* archive = opened.archive.get();
-    const Json description = readDescription(opened, limits);
+    // The description is this call's own, so the song and its cues are read from it in place: a copy of a
+    // song's tree costs as much memory again.
+    Json description = readDescription(opened, limits);
     if (json::optionalInteger(description, "format", kPackage).value_or(0) > kPackageFormat) {
         throw FormatError("That package was made by a newer version of Vensara.");
     }
-    const Json* songValue = json::find(description, "song");
-    if (!songValue) {
+    if (!json::find(description, "song")) {
         throw FormatError("The package has no song.");
     }
-    const Json& songMap = json::requireObject(*songValue, kPackageSong);
+    Json& songMap = description["song"];
+    json::requireObject(songMap, kPackageSong);
 
     // Everything is checked, and every size summed, before the first byte is written.
     std::vector<PlannedAudio> planned;
@@ -410,27 +410,25 @@ Song unpackSong(const fs::path& package, LibraryStore& library, std::string_view
     }
 
     std::vector<Cue> cues;
-    if (const Json* list = json::optionalList(songMap, "cues", kPackageSong)) {
-        cues.reserve(list->size());
-        for (const Json& value : *list) {
-            const Json& map = json::requireObject(value, "cue");
+    if (json::optionalList(songMap, "cues", kPackageSong)) {
+        Json& list = songMap["cues"];
+        cues.reserve(list.size());
+        for (Json& map : list) {
+            json::requireObject(map, "cue");
             const Json* audioId = json::find(map, "audioId");
-            const auto mapped = audioId && audioId->is_string()
-                                    ? newAudioIds.find(audioId->get<std::string>())
-                                    : newAudioIds.end();
-            if (mapped == newAudioIds.end()) {
-                cues.push_back(Cue::fromJson(map));
-            } else {
-                Json copy = map;
-                copy["audioId"] = mapped->second;
-                cues.push_back(Cue::fromJson(copy));
+            if (audioId && audioId->is_string()) {
+                if (const auto mapped = newAudioIds.find(audioId->get<std::string>());
+                    mapped != newAudioIds.end()) {
+                    map["audioId"] = mapped->second;
+                }
             }
+            cues.push_back(Cue::fromJson(map));
         }
     }
-    Json named = songMap;
-    named["name"] = validName(json::optionalString(songMap, "name", kPackageSong).value_or("Imported song"));
-    const Song song =
-        normalisedForSaving(Song::fromJson(named, CueList(std::move(cues)), newId(), std::string(setlistId)));
+    songMap["name"] =
+        validName(json::optionalString(songMap, "name", kPackageSong).value_or("Imported song"));
+    const Song song = normalisedForSaving(
+        Song::fromJson(songMap, CueList(std::move(cues)), newId(), std::string(setlistId)));
     validateSong(song);
 
     std::vector<fs::path> written;

@@ -3,6 +3,7 @@
 #include "cue_form.h"
 
 #include "errors.h"
+#include "json_text.h"
 #include "text.h"
 
 #include <charconv>
@@ -46,11 +47,7 @@ std::string textColumn(const SqliteStatement& row, int column, std::string_view 
 }
 
 Json decodeStored(std::string_view text, std::string_view what) {
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) {
-        throw FormatError("The stored " + std::string(what) + " is not valid JSON.");
-    }
-    return value;
+    return json::parse(text, "The stored " + std::string(what));
 }
 
 LaneList readLanes(std::string_view text) {
@@ -152,8 +149,7 @@ void CompactJsonWriter::appendString(std::string_view text) {
         escapes = escapes || c < 0x20 || c == '"' || c == '\\';
     }
     if ((highBits & 0x80) != 0 && !text::isValidUtf8(text)) {
-        appendText(Json(std::string(text)).dump());
-        return;
+        throw FormatError(std::string(json::kNotUtf8));
     }
     if (!escapes) {
         char* out = room(text.size() + 2);
@@ -322,7 +318,7 @@ std::string lanesText(const LaneList& lanes) {
     for (const TimelineLane& lane : lanes) {
         list.push_back(lane.toJson());
     }
-    return list.dump();
+    return json::dump(list);
 }
 
 } // namespace vensara

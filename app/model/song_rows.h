@@ -40,8 +40,8 @@ std::string lanesText(const LaneList& lanes);
 
 // Writes compact JSON texts, byte for byte what `dump()` gives. A save writes thousands of cue texts: this
 // writer puts them straight into one buffer that it keeps from text to text, where `dump` decodes every byte
-// and passes it through an output adapter into a new string. Text that is not valid UTF-8 goes to `dump`,
-// which reports it.
+// and passes it through an output adapter into a new string. Text that is not valid UTF-8 fails as
+// `json::dump` fails on it.
 class CompactJsonWriter {
 public:
     // The text of the value, valid until the next call.

@@ -50,6 +50,25 @@ std::ptrdiff_t indexOf(const std::vector<TimelineLane>& lanes, std::string_view 
     return it == lanes.end() ? -1 : it - lanes.begin();
 }
 
+// Without its group lane or a sublane a family's song could never be saved again, and every later edit would
+// be lost: the missing group goes to the end, and a first sublane, at the group's volume, right after it.
+bool repairFamily(std::vector<TimelineLane>& lanes, std::string_view family) {
+    bool changed = false;
+    if (!hasId(lanes, family)) {
+        lanes.push_back(defaultLane(family));
+        changed = true;
+    }
+    const std::string prefix = std::string(family) + "-";
+    if (!hasPrefix(lanes, prefix)) {
+        const auto group = indexOf(lanes, family);
+        TimelineLane sublane = defaultLane(prefix + "1");
+        sublane.volume = lanes[static_cast<std::size_t>(group)].volume;
+        lanes.insert(lanes.begin() + group + 1, std::move(sublane));
+        changed = true;
+    }
+    return changed;
+}
+
 // Moves `dragged` to the index of `target`; the lanes between shift one place towards where it came from.
 void slide(std::vector<std::string>& ids, std::string_view dragged, std::string_view target) {
     const auto t = std::find(ids.begin(), ids.end(), target) - ids.begin();
@@ -170,16 +189,7 @@ LaneList normalizeLanes(const LaneList& input) {
         lanes.insert(lanes.begin(), defaultLane("events"));
         changed = true;
     }
-    if (!hasPrefix(lanes, "audio-")) {
-        if (!hasId(lanes, "audio")) {
-            lanes.push_back(defaultLane("audio"));
-        }
-        const auto audio = indexOf(lanes, "audio");
-        TimelineLane sublane = lane("audio-1", "Audio Cues 1");
-        sublane.volume = lanes[static_cast<std::size_t>(audio)].volume;
-        lanes.insert(lanes.begin() + audio + 1, std::move(sublane));
-        changed = true;
-    }
+    changed = repairFamily(lanes, "audio") || changed;
     if (!hasId(lanes, "sections")) {
         lanes.insert(lanes.begin() + indexOf(lanes, "events") + 1, defaultLane("sections"));
         changed = true;
@@ -190,19 +200,7 @@ LaneList normalizeLanes(const LaneList& input) {
             changed = true;
         }
     }
-    // Without a backing lane and sublane the song could never be saved again, and every later edit would be
-    // lost; repair it as the audio lanes are repaired.
-    if (!hasId(lanes, "backing")) {
-        lanes.push_back(defaultLane("backing"));
-        changed = true;
-    }
-    if (!hasPrefix(lanes, "backing-")) {
-        const auto backing = indexOf(lanes, "backing");
-        TimelineLane sublane = defaultLane("backing-1");
-        sublane.volume = lanes[static_cast<std::size_t>(backing)].volume;
-        lanes.insert(lanes.begin() + backing + 1, std::move(sublane));
-        changed = true;
-    }
+    changed = repairFamily(lanes, "backing") || changed;
     return changed ? LaneList(std::move(lanes)) : input;
 }
 

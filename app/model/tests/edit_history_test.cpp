@@ -1,7 +1,10 @@
 #include "edit_history.h"
 
+#include "errors.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <numeric>
 
 namespace vensara {
 namespace {
@@ -89,6 +92,20 @@ TEST(EditHistory, ComparesTheEncodedStateNotTheObjects) {
     }
 }
 
+TEST(EditHistory, TextThatIsNotUtf8IsOurFormatError) {
+    SongEdit cueName = state();
+    cueName.cues = cueName.cues.set(1, Cue([] {
+                                        CueData data = marker("b", 1000).data();
+                                        data.name = "Marker \xff";
+                                        return data;
+                                    }()));
+    for (const SongEdit& broken : {cueName, withLane(state(), 2, {.name = "Keys \xc3"})}) {
+        EditHistory history;
+        history.reset(state());
+        EXPECT_THROW(history.record(broken), FormatError);
+    }
+}
+
 TEST(EditHistory, KeepsTwoHundredStepsBack) {
     for (const int records : {201, 202}) {
         EditHistory history;
@@ -137,20 +154,27 @@ TEST(EditHistory, UndoAndRedoWalkTheStatesWithTheirLabels) {
     EXPECT_EQ(history.undoLabel(), "step 5");
 }
 
-TEST(EditHistory, RedoPastTheBoundKeepsEveryStep) {
+// Undo and redo together never hold more than the bound, so redo can only bring the undo stack back to it;
+// there it must bring back each step in turn and drop none.
+TEST(EditHistory, RedoAtTheBoundKeepsEveryStep) {
     EditHistory history;
     for (int i = 1; i <= 201; ++i) {
         history.record(withChosen(i));
     }
-    history.undo();
-    history.undo();
-    history.redo();
-    history.redo();
-    int undone = 0;
-    while (history.undo()) {
-        ++undone;
-    }
-    EXPECT_EQ(undone, 200);
+    const auto walk = [&](auto step) {
+        std::vector<Ms> states;
+        while (const std::optional<SongEdit> edit = (history.*step)()) {
+            states.push_back(*edit->chosenDuration);
+        }
+        return states;
+    };
+    std::vector<Ms> back(200);
+    std::iota(back.rbegin(), back.rend(), 1); // 200 down to 1
+    std::vector<Ms> forth(200);
+    std::iota(forth.begin(), forth.end(), 2); // 2 up to 201
+    EXPECT_EQ(walk(&EditHistory::undo), back);
+    EXPECT_EQ(walk(&EditHistory::redo), forth);
+    EXPECT_EQ(walk(&EditHistory::undo), back);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "json_text.h"
 #include "library_fixture.h"
 #include "library_store.h"
 #include "settings_keys.h"
@@ -231,6 +232,24 @@ TEST_F(LibraryStoreTest, DamagedSongKeepsItsValuesDuringTheLengthUpgrade) {
         "5\na|70000|45000|70000\nb|60000|0|60000\nc|60000|60000|60000\nd|5000|7000|5000\ne|6000|8000|6000\n");
 }
 
+// Hostile texts of the database's own making: each is refused before its tree is built, at once.
+TEST_F(LibraryStoreTest, StoredTextsBeyondWhatAStoredFormHoldsAreRefused) {
+    const std::string cueWith = R"({"id":"x","name":"n","timeMs":0,"kind":"note","channel":1,"number":60,)"
+                                R"("value":100,"x":)";
+    cli(kVersion5 + kRows + "INSERT INTO cues VALUES ('b','x',0,'" + cueWith + "' || " +
+        "replace(hex(zeroblob(20000)),'00','[') || replace(hex(zeroblob(20000)),'00',']') || '}');" +
+        "UPDATE cues SET data=(WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM k WHERE i<99999) " +
+        "SELECT '" + cueWith +
+        "{' || group_concat('\"k' || i || '\":0', ',') || '}}' FROM k) WHERE id='m1';" +
+        "UPDATE songs SET lanes='[{\"id\":\"events\",\"name\":\"E\",\"x\":[' || " +
+        "replace(hex(zeroblob(3000000)),'00','[],') || '[]]}]' WHERE id='c';");
+    LibraryStore store = LibraryStore::openFile(database());
+    EXPECT_EQ(messageOf<FormatError>([&] { store.song("a"); }), "The stored cue holds too many values.");
+    EXPECT_EQ(messageOf<FormatError>([&] { store.song("b"); }), "The stored cue is nested too deeply.");
+    EXPECT_EQ(messageOf<FormatError>([&] { store.songs("s1"); }),
+              "The stored lane list holds too many values.");
+}
+
 TEST_F(LibraryStoreTest, FailedUpgradeStepKeepsTheStepsBeforeIt) {
     cli(kVersion1 + kRows +
         "CREATE TRIGGER refuse BEFORE UPDATE OF duration ON songs BEGIN SELECT RAISE(ABORT,'no lengths'); "
@@ -418,6 +437,7 @@ TEST_F(SavedSongTest, RefusedSongsLeaveTheDatabaseAsItWas) {
     const std::string timeline = "Invalid song timeline.";
     const std::string name = "Enter a name with 1\u201380 characters.";
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string notUtf8(json::kNotUtf8);
     const struct {
         const char* what;
         Change change;
@@ -450,6 +470,8 @@ TEST_F(SavedSongTest, RefusedSongsLeaveTheDatabaseAsItWas) {
          })),
          "Invalid cue"},
         {"blank song name", [](Song& s) { s.name = "  "; }, name},
+        {"lane name not UTF-8", withLanes([](auto& l) { l[2].name = "Keys \xff"; }), notUtf8},
+        {"cue name not UTF-8", withCue(cue([](CueData& d) { d.name = "Hit \xc3"; })), notUtf8},
     };
     const std::string before = contents();
     for (const auto& c : cases) {
@@ -583,6 +605,39 @@ TEST_F(CredentialTest, APlainKeyOfAnOlderLibraryIsReadAndProtectedAtOpen) {
     EXPECT_FALSE(plainCopyFound(key));
     store.close();
     EXPECT_THAT(cli("SELECT value FROM settings WHERE key='ably_key';"), StartsWith("protected:1:"));
+}
+
+TEST_F(CredentialTest, APlainKeyThatCannotBeProtectedYetStillOpensAndIsProtectedLater) {
+    const std::string key = "legacy.Key:PlainTextFromAnOlderVersion";
+    const fs::path config = folder() / "config";
+    const fs::path keyFile = config / "ov.vensara/Vensara/data-protection.key";
+    const struct {
+        const char* what;
+        std::function<void()> block;
+    } cases[] = {
+        {"the key folder cannot be made", [&] { std::ofstream(config) << "a file"; }},
+        {"a foreign key file",
+         [&] {
+             fs::create_directories(keyFile.parent_path());
+             std::ofstream(keyFile) << "not a key";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(database());
+        cli(kVersion5 + "INSERT INTO settings VALUES ('ably_key','" + key + "');");
+        c.block();
+        {
+            LibraryStore store = LibraryStore::openFile(database());
+            EXPECT_EQ(store.setting(settings::kAblyKey), key);
+            EXPECT_THAT(messageOf<StateError>([&] { store.setSetting(settings::kAblyKey, "new:key"); }),
+                        StartsWith("Could not protect the key."));
+        }
+        EXPECT_EQ(cli("SELECT value FROM settings WHERE key='ably_key';"), key + "\n");
+        fs::remove_all(config);
+        EXPECT_EQ(LibraryStore::openFile(database()).setting(settings::kAblyKey), key);
+        EXPECT_FALSE(plainCopyFound(key));
+    }
 }
 
 TEST_F(CredentialTest, AValueThatCannotBeUnprotectedIsNoKey) {

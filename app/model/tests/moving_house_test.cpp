@@ -190,8 +190,16 @@ TEST_F(LegacyImport, WithoutATimelineOnlyTheFlagIsWritten) {
 
 TEST_F(LegacyImport, StoreThatCannotBeReadDoesNotStopOpeningAndIsTriedAgain) {
     fs::create_directories(support());
-    for (const char* unreadable : {
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+    for (const std::string& unreadable : std::vector<std::string>{
+             "{\"x\": " + deep + "}",
+             "{\"quorvel.sequence.v1\": \"{\\\"duration\\\": 1000, \\\"cues\\\": [], \\\"x\\\": " + deep +
+                 "}\"}",
              "[1, 2]",
+             "{\"quorvel.metronome.bpm\": \"90\"}",
+             "{\"quorvel.metronome.enabled\": 1}",
+             "{\"quorvel.sequence.v1\": \"{\\\"duration\\\": 1000, \\\"cues\\\": []}\", "
+             "\"quorvel.metronome.bpm\": 90.5}",
              "{\"quorvel.sequence.v1\": 5}",
              "{\"quorvel.sequence.v1\": \"not json\"}",
              "{\"quorvel.sequence.v1\": \"{\\\"duration\\\": 1000}\"}",
@@ -201,8 +209,8 @@ TEST_F(LegacyImport, StoreThatCannotBeReadDoesNotStopOpeningAndIsTriedAgain) {
          }) {
         writeBytes(preferences(), unreadable);
         LibraryStore store = LibraryStore::open();
-        EXPECT_TRUE(store.setlists().empty()) << unreadable;
-        EXPECT_EQ(store.setting("legacy_imported"), std::nullopt) << unreadable;
+        EXPECT_TRUE(store.setlists().empty()) << unreadable.substr(0, 100);
+        EXPECT_EQ(store.setting("legacy_imported"), std::nullopt) << unreadable.substr(0, 100);
     }
     // Another value than exactly "1" does not count as imported either.
     LibraryStore::open().setSetting("legacy_imported", "true");

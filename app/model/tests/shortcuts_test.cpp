@@ -63,6 +63,16 @@ TEST(KeyStroke, LabelNamesModifiersThenTheKey) {
         {{0xE9, false, false, true}, "Alt + \xC3\xA9"},
         {{4294969999, false, false, false}, "Key 4294969999"},
         {{7, false, false, false}, "Key 7"},
+        // Every other key that has a label shows it upper-cased.
+        {{keys::kEscape, false, false, false}, "ESCAPE"},
+        {{4294969345, false, false, false}, "F1"},
+        {{4294969368, true, false, false}, "Ctrl + F24"},
+        {{4294968070, false, false, false}, "HOME"},
+        {{4294968072, false, true, false}, "Shift + PAGE UP"},
+        {{4294969861, false, false, false}, "MEDIA PLAY PAUSE"},
+        {{8589935157, false, false, false}, "NUMPAD 5"},
+        {{8589935147, false, false, false}, "NUMPAD ADD"},
+        {{keys::kShiftLeft, false, false, false}, "SHIFT LEFT"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.stroke.label(), c.label);
@@ -88,11 +98,34 @@ TEST(ReadShortcuts, DefaultsUnlessStoredAndEmptyMeansNoKey) {
     EXPECT_EQ(stored.at(ShortcutAction::addEvent), defaultStroke(ShortcutAction::addEvent));
 }
 
+TEST(KeyStroke, OfAPressIsItsKeyAndModifiersButAModifierAloneIsNone) {
+    EXPECT_EQ(KeyStroke::of({97, true, true, false}), (KeyStroke{97, true, true, false}));
+    EXPECT_EQ(KeyStroke::of({keys::kEscape, false, false, true}),
+              (KeyStroke{keys::kEscape, false, false, true}));
+    for (const std::int64_t modifier : {keys::kShiftLeft, keys::kShiftRight, keys::kShift, keys::kControlLeft,
+                                        keys::kControlRight, keys::kControl, keys::kAltLeft, keys::kAltRight,
+                                        keys::kAlt, keys::kMetaLeft, keys::kMetaRight, keys::kMeta}) {
+        EXPECT_EQ(KeyStroke::of({modifier, false, false, false}), std::nullopt) << modifier;
+        EXPECT_EQ(KeyStroke::of({modifier, true, true, true}), std::nullopt) << modifier;
+    }
+}
+
+TEST(KeyStroke, MatchesItsKeyWithExactlyItsModifiers) {
+    const KeyStroke ctrlEnter{keys::kEnter, true, false, false};
+    EXPECT_TRUE(ctrlEnter.matches({keys::kEnter, true, false, false}));
+    for (const KeyDown& other :
+         {KeyDown{keys::kEnter, false, false, false}, KeyDown{keys::kEnter, true, true, false},
+          KeyDown{keys::kEnter, true, false, true}, KeyDown{keys::kNumpadEnter, true, false, false},
+          KeyDown{'m', true, false, false}}) {
+        EXPECT_FALSE(ctrlEnter.matches(other)) << other.key << other.ctrl << other.shift << other.alt;
+    }
+}
+
 TEST(ReadShortcuts, DefaultStrokesMatchPlainMAndCtrlEnterOnly) {
     const auto strokes = readShortcuts(readerOf({}));
-    const auto actionOf = [&](const KeyStroke& pressed) -> std::optional<ShortcutAction> {
+    const auto actionOf = [&](const KeyDown& press) -> std::optional<ShortcutAction> {
         for (const auto& [action, stroke] : strokes) {
-            if (stroke == pressed) {
+            if (stroke && stroke->matches(press)) {
                 return action;
             }
         }
@@ -100,8 +133,11 @@ TEST(ReadShortcuts, DefaultStrokesMatchPlainMAndCtrlEnterOnly) {
     };
     EXPECT_EQ(actionOf({'m', false, false, false}), ShortcutAction::addMarker);
     EXPECT_EQ(actionOf({keys::kEnter, true, false, false}), ShortcutAction::liveMode);
-    EXPECT_EQ(actionOf({'m', true, false, false}), std::nullopt);
-    EXPECT_EQ(actionOf({keys::kEnter, false, false, false}), std::nullopt);
+    for (const KeyDown& press :
+         {KeyDown{'m', true, false, false}, KeyDown{'m', false, true, false},
+          KeyDown{keys::kEnter, false, false, false}, KeyDown{keys::kNumpadEnter, true, false, false}}) {
+        EXPECT_EQ(actionOf(press), std::nullopt) << press.key << press.ctrl << press.shift;
+    }
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include "audio_store.h"
 #include "errors.h"
 #include "json.h"
+#include "json_text.h"
 #include "library_store.h"
 #include "song_package.h"
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +18,8 @@
 #include <random>
 #include <regex>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vensara {
 namespace {
@@ -237,6 +242,21 @@ TEST_F(SongPackage, ImportsGiveNewSongAndAudioIdsWhileCuesKeepTheirs) {
     EXPECT_EQ(store().songs(setlist()).back().id, second.id);
 }
 
+TEST_F(SongPackage, StoredNameThatIsNotUtf8FailsTheExportWithOurMessage) {
+    const std::string id = store().createSong(setlist(), "Broken").id;
+    cli("UPDATE songs SET name=CAST(X'42726F6B656EFF' AS TEXT);", support() / "library.sqlite3");
+    const Song song = store().song(id);
+    ASSERT_EQ(song.name, "Broken\xff");
+    const fs::path target = folder() / "broken.vnt";
+    try {
+        packSong(song, audio(), target);
+        ADD_FAILURE() << "packed";
+    } catch (const FormatError& error) {
+        EXPECT_EQ(error.message(), json::kNotUtf8);
+    }
+    EXPECT_FALSE(fs::exists(target));
+}
+
 TEST_F(SongPackage, ExportThatFailsLeavesTheEarlierPackage) {
     const Song song = storedSong();
     std::mt19937 random(7);
@@ -410,6 +430,11 @@ package([(name, AUDIO[:100 + i]) for i, name in enumerate(names.values())] +
 
 enum class Refusal { format, argument, database };
 
+// 30 MB of empty lists under a key that no reader looks at, in a package of some 130 KB.
+constexpr const char* kMillionsOfEmptyLists =
+    "package([('song.json', '{\"song\": {\"name\": \"Wide\"}, \"padding\": [' + '[],' * 10000000 + "
+    "'[]]}')])";
+
 struct Hostile {
     const char* what;
     const char* program; // Python, with the prelude's helpers
@@ -550,12 +575,55 @@ const std::vector<Hostile> kHostile = {
             "description())])",
             Refusal::format, "That package's list of files is larger than 4 MB."},
     Hostile{"AssetsNotAnObject", "package([('song.json', description(assets=['audio/old.bin']))])",
-            Refusal::argument, "package assets must be a JSON object"}};
+            Refusal::argument, "package assets must be a JSON object"},
+    // A value 20,000 levels down, in 413 bytes: refused before a tree of that depth is built.
+    Hostile{"NestedTooDeeply",
+            "package([('song.json', '{\"song\": {\"name\": \"Deep\", \"x\": ' + '[' * 20000 + ']' * "
+            "20000 + '}}')])",
+            Refusal::format, "That package's song description is nested too deeply."},
+    Hostile{"MillionsOfEmptyLists", kMillionsOfEmptyLists, Refusal::format,
+            "That package's song description holds too many values."}};
 
 INSTANTIATE_TEST_SUITE_P(Packages, SongPackageRefuses, testing::ValuesIn(kHostile),
                          [](const testing::TestParamInfo<Hostile>& hostile) {
                              return std::string(hostile.param.what);
                          });
+
+// How a child process that ran only `work` ended, and its peak resident memory in MB.
+struct ChildRun {
+    int status = 0;
+    double peakMb = 0;
+};
+
+ChildRun inChild(const std::function<int()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::_Exit(work());
+    }
+    ChildRun run;
+    rusage usage{};
+    wait4(child, &run.status, 0, &usage);
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+TEST_F(SongPackage, MillionsOfValuesAreRefusedWithinASmallMultipleOfTheDescriptionCap) {
+    const fs::path package = pythonPackage(kMillionsOfEmptyLists);
+    const ChildRun idle = inChild([] { return 0; });
+    const ChildRun import = inChild([&] {
+        LibraryStore own = LibraryStore::openFile(support() / "library.sqlite3");
+        try {
+            unpackSong(package, own, setlist(), audio());
+        } catch (const FormatError&) {
+            return 3;
+        }
+        return 0;
+    });
+    EXPECT_TRUE(WIFEXITED(import.status) && WEXITSTATUS(import.status) == 3) << import.status;
+    const double taken = import.peakMb - idle.peakMb;
+    std::printf("importing the package took %.0f MB at its peak\n", taken);
+    EXPECT_LT(taken, 8 * 32.0);
+}
 
 } // namespace
 } // namespace vensara

@@ -1,11 +1,14 @@
 #include "song_rows.h"
 
+#include "errors.h"
+#include "json_text.h"
 #include "sequence.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -49,7 +52,7 @@ TEST(CompactJsonWriter, WritesWhatDumpWrites) {
     }
 }
 
-TEST(CompactJsonWriter, TextThatIsNotUtf8FailsAsDumpFails) {
+TEST(CompactJsonWriter, TextThatIsNotUtf8FailsAsJsonDumpFails) {
     const std::string malformed[] = {
         "\xff",
         "a\xc3",             // cut short
@@ -61,18 +64,15 @@ TEST(CompactJsonWriter, TextThatIsNotUtf8FailsAsDumpFails) {
     CompactJsonWriter writer;
     for (const std::string& text : malformed) {
         for (const Json& value : {Json(text), Json{{text, 1}}, Json::array({"fine", text})}) {
-            std::string dumpError;
-            try {
-                value.dump();
-            } catch (const Json::type_error& error) {
-                dumpError = error.what();
-            }
-            ASSERT_FALSE(dumpError.empty());
-            try {
-                writer.write(value);
-                ADD_FAILURE() << "no error for " << dumpError;
-            } catch (const Json::type_error& error) {
-                EXPECT_EQ(error.what(), dumpError);
+            for (const auto& write : std::initializer_list<std::function<void()>>{
+                     [&] { json::dump(value); }, [&] { json::dump(value, 2); },
+                     [&] { writer.write(value); }}) {
+                try {
+                    write();
+                    ADD_FAILURE() << "no error";
+                } catch (const FormatError& error) {
+                    EXPECT_EQ(error.message(), json::kNotUtf8);
+                }
             }
         }
     }
@@ -110,7 +110,7 @@ TEST(CompactJsonWriter, WritesEachCueAsItsJsonFormDumps) {
     }
     CueData broken;
     broken.name = "\xff";
-    EXPECT_THROW(writer.write(Cue(broken)), Json::type_error);
+    EXPECT_THROW(writer.write(Cue(broken)), FormatError);
 }
 
 } // namespace

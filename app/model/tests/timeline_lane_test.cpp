@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "sequence.h"
+#include "song_validation.h"
 #include "timeline_lane.h"
 
 #include <gtest/gtest.h>
@@ -80,16 +81,20 @@ TEST(NormalizeLanes, RepairsListsFromOlderOrDamagedData) {
         {"duplicate id",
          {"events", "sections", "chords", "chords", "lyrics", "audio", "audio-1", "backing", "backing-1"},
          kDefaultIds},
-        {"sublane without its group",
+        {"sublanes without their groups",
          {"events", "audio-2", "backing-1"},
-         {"events", "sections", "audio-2", "backing-1", "chords", "lyrics", "backing"}},
+         {"events", "sections", "audio-2", "backing-1", "audio", "chords", "lyrics", "backing"}},
     };
     for (const auto& c : cases) {
         std::vector<TimelineLane> lanes;
         for (const auto& id : c.input) {
             lanes.push_back(TimelineLane{id, id});
         }
-        EXPECT_EQ(ids(normalizeLanes(LaneList(lanes))), c.expected) << c.what;
+        Song song;
+        song.lanes = normalizeLanes(LaneList(lanes));
+        EXPECT_EQ(ids(song.lanes), c.expected) << c.what;
+        // The repaired list is one that a save takes.
+        EXPECT_NO_THROW(validateSong(song)) << c.what;
     }
 }
 
