@@ -33,7 +33,8 @@ unsigned portIndex(const Json& id) {
     const std::string* text = id.get_ptr<const std::string*>();
     if (!text || text->empty() || text->size() > 9 ||
         !std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        throw FormatError("Invalid MIDI port id " + id.dump());
+        // The id may hold bytes that are not UTF-8; the message must not fail on them.
+        throw FormatError("Invalid MIDI port id " + id.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
     return static_cast<unsigned>(std::stoul(*text));
 }

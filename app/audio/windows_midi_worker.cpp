@@ -254,7 +254,9 @@ private:
     static MidiOutcome outcomeOf(Json reply) {
         if (reply.is_object() && reply.contains("error")) {
             const Json& text = reply["error"];
-            return failed(StateError(text.is_string() ? text.get<std::string>() : text.dump()));
+            return failed(StateError(text.is_string()
+                                         ? text.get<std::string>()
+                                         : text.dump(-1, ' ', false, Json::error_handler_t::replace)));
         }
         return {std::move(reply), nullptr};
     }

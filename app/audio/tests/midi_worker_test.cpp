@@ -129,6 +129,8 @@ TEST_F(MidiWorker, RefusesRequestsItCannotCarryOut) {
     EXPECT_EQ(failure("send", {0x90, 60, 100}), "Bad state: Select a MIDI output.");
     EXPECT_EQ(failure("select", "one"), "Bad state: Invalid MIDI port id \"one\"");
     EXPECT_EQ(failure("select", "-1"), "Bad state: Invalid MIDI port id \"-1\"");
+    // Bytes that are not UTF-8 are shown replaced, not as the JSON library's own failure.
+    EXPECT_EQ(failure("select", "\xFF"), "Bad state: Invalid MIDI port id \"\xEF\xBF\xBD\"");
 
     ASSERT_EQ(reply("select", "0"), Json(true));
     EXPECT_EQ(failure("send", Json::array()), "Bad state: Invalid MIDI message");
