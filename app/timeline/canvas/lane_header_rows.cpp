@@ -532,8 +532,10 @@ LaneHeaderRow* LaneHeaderRows::row(const std::string& laneId) const {
     return it == m_rows.end() ? nullptr : it->second;
 }
 
-void LaneHeaderRows::setRows(const TimelineCanvasArgs& args, const LaneLayout& layout, bool narrow) {
+void LaneHeaderRows::setRows(const TimelineCanvasArgs& args, const LaneLayout& layout, bool narrow,
+                             double offset) {
     m_args = &args;
+    m_scroll = offset;
     m_layout = layout.rows();
     m_eventDepth = layout.eventDepth();
     const bool narrowChanged = narrow != m_narrow;

@@ -27,7 +27,8 @@ public:
     ~LaneHeaderRows() override;
 
     // A rebuild: `args` must outlive the rows (the canvas keeps it as a member and replaces it in place).
-    void setRows(const TimelineCanvasArgs& args, const LaneLayout& layout, bool narrow);
+    // The rows stand at the lane area's vertical scroll offset, which the rebuild may have clamped.
+    void setRows(const TimelineCanvasArgs& args, const LaneLayout& layout, bool narrow, double offset);
     // The lane area's vertical scroll offset.
     void setScroll(double offset);
 

@@ -359,7 +359,7 @@ void TimelineCanvas::rebuild() {
     update();
     m_headerBox->update();
     m_lanesBox->update();
-    m_laneHeaders->setRows(m_args, *m_layout, m_geometry.narrow);
+    m_laneHeaders->setRows(m_args, *m_layout, m_geometry.narrow, m_lanesV);
     m_horizontalBar->update();
 }
 
