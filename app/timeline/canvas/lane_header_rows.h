@@ -20,6 +20,9 @@ namespace vensara {
 
 class LaneHeaderRow;
 
+// Gives the tooltips of a design-system control made for the canvas the canvas's delay.
+void useCanvasTooltipDelay(QWidget* control);
+
 class LaneHeaderRows : public QWidget {
 public:
     // The wheel over the rows goes to `onWheel` (the lane area's vertical scroll).

@@ -239,6 +239,8 @@ TimelineCanvas::TimelineCanvas(TimelineCanvasArgs args, QWidget* parent)
         {.size = kHeaderButtonSize, .iconSize = kHeaderIconSize, .tooltip = QStringLiteral("Add marker")},
         this);
     m_markerButton->setObjectName(QStringLiteral("add-marker"));
+    useCanvasTooltipDelay(m_splitButton);
+    useCanvasTooltipDelay(m_markerButton);
     m_shiftWatcher = std::make_unique<ShiftWatcher>(this);
     rebuild();
 }

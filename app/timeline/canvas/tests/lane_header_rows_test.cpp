@@ -238,6 +238,30 @@ TEST(LaneHeaderRows, RowsStayLevelWithTheirLanesWhenARebuildClampsTheScroll) {
     }
 }
 
+TEST(LaneHeaderRows, EveryTooltipOfTheCanvasWaitsSevenHundredMilliseconds) {
+    RowsHarness h(sublaneSong());
+    h.page.recordingLaneId = "audio-1";
+    h.page.rebuild();
+    QStringList texts;
+    for (const DsToolTip* tip : h.canvas.findChildren<DsToolTip*>()) {
+        EXPECT_EQ(tip->delayMs(), 700) << qPrintable(tip->text());
+        texts << tip->text();
+    }
+    // One of each kind of control: the header band's buttons, the record, import and add buttons, the knob
+    // and the fold button.
+    for (const char* text :
+         {"Divide the part at the playhead", "Add marker", "Finish recording into Audio Cues 1",
+          "Record into Audio Cues 2", "Import audio onto a new lane", "Add an event",
+          "Backing Tracks 1 volume: 100%", "Collapse Audio Cues"}) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    }
+    // Elsewhere the design system's own delay holds.
+    EXPECT_EQ(DsButton(QStringLiteral("SAVE"), [] {}, {.tooltip = QStringLiteral("Save")})
+                  .toolTipControl()
+                  ->delayMs(),
+              400);
+}
+
 TEST(LaneHeaderRows, TheGripAndTheNameExplainThemselvesAfterAWhile) {
     RowsHarness h(sublaneSong());
     const auto* grip = h.row("lyrics").grip()->findChild<DsToolTip*>();
