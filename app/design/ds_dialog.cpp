@@ -107,7 +107,6 @@ DsDialog::DsDialog(QWidget* window, DsDialogContent content, DsDialogContinuatio
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto* holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin);
     if (content.body != nullptr) {
@@ -120,6 +119,8 @@ DsDialog::DsDialog(QWidget* window, DsDialogContent content, DsDialogContinuatio
         m_body->installEventFilter(this);
     }
     m_scroll->setWidget(holder);
+    // The scroll area fills what it holds with the window's colour; the body shows the frame instead.
+    holder->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     if (!content.actions.isEmpty()) {

@@ -264,38 +264,63 @@ QString DsTextField::counterText() const {
 }
 
 void DsTextField::limitEdit(const QString& edited) {
-    // Refuses what makes the text longer than the limit. Unlike the line edit's own maximum length this
-    // leaves a longer text that the field opened with whole, and lets the user shorten it.
+    // Keeps of what an edit adds only what the limit leaves room for. Unlike the line edit's own maximum
+    // length this leaves a longer text that the field opened with whole, and lets the user shorten it.
     if (m_options.maxLength <= 0 || edited.size() <= m_options.maxLength ||
         edited.size() <= m_accepted.size()) {
         m_accepted = edited;
         return;
     }
-    const int caret =
-        std::max(0, m_lineEdit->cursorPosition() - static_cast<int>(edited.size() - m_accepted.size()));
+    // The edit put the added text between what it left unchanged at the start and at the end.
+    qsizetype start = 0;
+    while (start < m_accepted.size() && edited.at(start) == m_accepted.at(start)) {
+        ++start;
+    }
+    qsizetype end = 0;
+    while (end < m_accepted.size() - start &&
+           edited.at(edited.size() - 1 - end) == m_accepted.at(m_accepted.size() - 1 - end)) {
+        ++end;
+    }
+    // Never half a character on either side of the added text.
+    if (start > 0 && edited.at(start - 1).isHighSurrogate()) {
+        --start;
+    }
+    if (end > 0 && edited.at(edited.size() - end).isLowSurrogate()) {
+        --end;
+    }
+    const qsizetype added = edited.size() - start - end;
+    qsizetype kept = std::max<qsizetype>(0, added - (edited.size() - m_options.maxLength));
+    if (kept > 0 && edited.at(start + kept - 1).isHighSurrogate()) {
+        --kept;
+    }
+    m_accepted = edited.left(start + kept) + edited.right(end);
     m_lineEdit->setText(m_accepted);
-    m_lineEdit->setCursorPosition(caret);
+    m_lineEdit->setCursorPosition(static_cast<int>(start + kept));
 }
 
 void DsTextField::limitInsertion(int position, int added) {
-    // Refuses what goes past the limit, as a one-line field does: the end of the inserted text is dropped.
+    // Keeps of an insertion only what the limit leaves room for, as a one-line field does: the end of the
+    // inserted text is dropped.
     if (m_options.maxLength <= 0 || m_limiting || m_settingText || added <= 0) {
         return;
     }
-    // The document counts one more character than its text: the closing paragraph separator.
-    const int excess = m_textEdit->document()->characterCount() - 1 - m_options.maxLength;
+    // The document counts one more character than its text: the closing paragraph separator. An insertion
+    // into an empty document counts that separator among the added characters too.
+    const int length = m_textEdit->document()->characterCount() - 1;
+    const int excess = length - m_options.maxLength;
     if (excess <= 0) {
         return;
     }
-    m_limiting = true;
-    int from = position + added - std::min(excess, added);
+    const int end = std::min(position + added, length);
+    int from = end - std::min(excess, end - position);
     const QString all = m_textEdit->toPlainText();
     if (from > 0 && from < all.size() && all.at(from).isLowSurrogate()) {
         --from; // never half a character
     }
+    m_limiting = true;
     QTextCursor cursor(m_textEdit->document());
     cursor.setPosition(from);
-    cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     m_limiting = false;
     m_textEdit->setTextCursor([&] {

@@ -22,6 +22,8 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
+    // For hovers that start from then on.
+    void setDelayMs(int delayMs) { m_delay.setInterval(delayMs); }
     int delayMs() const { return m_delay.interval(); }
     bool isShowing() const;
     // The tooltip's window while it is shown, else none.

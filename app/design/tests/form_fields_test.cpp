@@ -85,6 +85,75 @@ TEST_F(FormFields, AMultiLineFieldRefusesWhatGoesPastItsLimit) {
     EXPECT_EQ(lines->text(), QStringLiteral("0123456789AB"));
 }
 
+TEST_F(FormFields, APasteKeepsWhatTheLimitLeaves) {
+    struct Case {
+        const char* name;
+        int lines;
+        QString opening;
+        int from; // the selection that the paste replaces, from … to
+        int to;
+        QString pasted;
+        QString kept;
+    };
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80"); // two code units
+    const Case cases[] = {
+        {"empty multi-line", 2, {}, 0, 0, QStringLiteral("0123456789AB"), QStringLiteral("0123456789")},
+        {"multi-line with lines",
+         2,
+         {},
+         0,
+         0,
+         QStringLiteral("0123\n56789AB"),
+         QStringLiteral("0123\n56789")},
+        {"multi-line over a selection", 2, QStringLiteral("abcdef"), 2, 4, QStringLiteral("0123456789"),
+         QStringLiteral("ab012345ef")},
+        {"empty one-line", 1, {}, 0, 0, QStringLiteral("0123456789AB"), QStringLiteral("0123456789")},
+        {"one-line in the middle", 1, QStringLiteral("ab"), 1, 1, QStringLiteral("0123456789"),
+         QStringLiteral("a01234567b")},
+        {"one-line over a selection", 1, QStringLiteral("abcdef"), 2, 4, QStringLiteral("0123456789"),
+         QStringLiteral("ab012345ef")},
+        {"one-line, never half a character",
+         1,
+         {},
+         0,
+         0,
+         QStringLiteral("012345678") + smiley,
+         QStringLiteral("012345678")},
+        {"multi-line, never half a character",
+         2,
+         {},
+         0,
+         0,
+         QStringLiteral("012345678") + smiley,
+         QStringLiteral("012345678")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DsTextField* f = field(c.opening, {.label = QStringLiteral("Line"),
+                                           .maxLength = 10,
+                                           .minLines = c.lines,
+                                           .maxLines = c.lines == 1 ? 1 : 4,
+                                           .selectAll = false});
+        f->editor()->setFocus();
+        QApplication::clipboard()->setText(c.pasted);
+        if (f->isMultiLine()) {
+            QTextCursor cursor = f->textEdit()->textCursor();
+            cursor.setPosition(c.from);
+            cursor.setPosition(c.to, QTextCursor::KeepAnchor);
+            f->textEdit()->setTextCursor(cursor);
+            f->textEdit()->paste();
+        } else {
+            f->lineEdit()->setCursorPosition(c.from);
+            if (c.to > c.from) {
+                f->lineEdit()->setSelection(c.from, c.to - c.from);
+            }
+            f->lineEdit()->paste();
+        }
+        EXPECT_EQ(f->text(), c.kept);
+        EXPECT_EQ(f->counterText(), QStringLiteral("%1/10").arg(c.kept.size()));
+    }
+}
+
 TEST_F(FormFields, SubmittingShowsEachMessageAndSkipsHiddenFields) {
     DsTextField* name =
         field({}, {.label = QStringLiteral("Name"), .validator = notBlank(QStringLiteral("Enter a name"))});

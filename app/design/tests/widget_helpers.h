@@ -1,4 +1,5 @@
-// Small helpers for the widget tests: hovering without a real pointer, and reading pixels of a grab.
+// Small helpers for the widget tests: hovering without a real pointer, and reading and comparing pixels of a
+// grab.
 #pragma once
 
 #include <QApplication>
@@ -6,6 +7,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace vensara {
 
@@ -32,6 +35,13 @@ inline void sendButton(QWidget& widget, QEvent::Type type) {
 
 inline QImage grabImage(QWidget& widget) {
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Whether a shown colour is within a tolerance of the expected one in each channel.
+inline bool near(QColor shown, QColor expected, int tolerance = 6) {
+    return std::abs(shown.red() - expected.red()) <= tolerance &&
+           std::abs(shown.green() - expected.green()) <= tolerance &&
+           std::abs(shown.blue() - expected.blue()) <= tolerance;
 }
 
 // The colour at a point given in the widget's logical pixels.

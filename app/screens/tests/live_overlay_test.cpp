@@ -2,6 +2,7 @@
 // sizes, during a count-in and in the middle of animations, written to the build tree for people to look at.
 #include "live_overlay.h"
 
+#include "design_theme.h"
 #include "ds_button.h"
 #include "ds_tooltip.h"
 #include "live_song.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vensara {
 namespace {
 
@@ -19,6 +22,7 @@ using std::chrono::milliseconds;
 struct Stage {
     AnimationTime now{};
     int closed = 0;
+    JumpTarget jumpTarget = JumpTarget::sections;
     LiveOverlay overlay{[this] { return now; }};
 
     Stage(int width, int height) { overlay.resize(width, height); }
@@ -32,7 +36,7 @@ struct Stage {
         inputs.title = "Night Drive";
         inputs.lengthMs = length;
         inputs.countInNumber = countIn;
-        inputs.jumpTarget = JumpTarget::sections;
+        inputs.jumpTarget = jumpTarget;
         overlay.rebuild(std::move(inputs));
     }
 
@@ -42,13 +46,6 @@ struct Stage {
         return image;
     }
 };
-
-bool near(QColor shown, QRgb expected, int tolerance = 6) {
-    const QColor want = QColor::fromRgba(expected);
-    return std::abs(shown.red() - want.red()) <= tolerance &&
-           std::abs(shown.green() - want.green()) <= tolerance &&
-           std::abs(shown.blue() - want.blue()) <= tolerance;
-}
 
 TEST(LiveOverlay, LeaveButtonAndEscapeLeaveLiveMode) {
     Stage stage(1280, 720);
@@ -168,27 +165,129 @@ TEST(LiveOverlay, AnimationsRunOnTheClockAndSettle) {
     EXPECT_EQ(grabImage(stage.overlay), settled);
 }
 
+// How many pixels of the rectangle are light and grey, as white text at a lower opacity shows on black.
+int lightGreyPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 140 && std::abs(c.red() - c.blue()) < 12 && std::abs(c.red() - c.green()) < 12;
+        }
+    }
+    return count;
+}
+
+// Whether two pictures differ anywhere in the rectangle.
+bool differIn(const QImage& a, const QImage& b, const QRectF& area) {
+    const QRect r = area.toAlignedRect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// What the settled stage must show of the test song at a position, from the song's own timing (a chord every
+// 2 s held 1.5 s; a lyric line every 4 s from 8 s on, held 3 s; six sections) and the sizes of the column.
+void expectSongShown(Stage& stage, const QImage& image, Ms position) {
+    const double w = stage.overlay.width();
+    const double h = stage.overlay.height();
+    const LiveSizes sizes = liveSizes(w, h, true, true);
+    const bool chordSounds = position % 2000 < 1500;
+    const bool beforeFirstLine = position < 8000;
+    const bool lineSounds = !beforeFirstLine && (position - 8000) % 4000 < 3000;
+    const Ms sectionStarts[] = {0, 8000, 32000, 48000, 72000, 80000, 96000};
+    const Ms* next = std::upper_bound(std::begin(sectionStarts), std::end(sectionStarts), position);
+    const double played = static_cast<double>(position - next[-1]) / static_cast<double>(next[0] - next[-1]);
+
+    // The current chord card in the middle of the band: amber while its chord sounds, dark once it is over.
+    const QColor card = pixelAt(image, QPointF(w / 2 - sizes.card / 2 + 6, live::kCardTop + sizes.card / 2));
+    EXPECT_TRUE(near(card, chordSounds ? live::kAmber : live::kDarkCard, 10)) << qPrintable(card.name());
+
+    // The current pill in the middle of the rail: amber, whitened from its left over the played part.
+    const double railMiddle = sizes.chordBand + sizes.rail / 2;
+    const double face = sizes.pillWidth - 2 * live::kPillMargin;
+    const double sampleShare = (face - sizes.pill / 2) / face;
+    const QColor pill = pixelAt(image, QPointF(w / 2 + face / 2 - sizes.pill / 2, railMiddle));
+    const QRgb whitened = qRgb((0xF5 + 0xFF) / 2, (0xA5 + 0xFF) / 2, (0x24 + 0xFF) / 2);
+    EXPECT_TRUE(near(pill, sampleShare < played ? whitened : live::kAmber, 10)) << qPrintable(pill.name());
+    // Its number stands in a circle at its left: the same stage with markers as the jump target differs there
+    // and nowhere else on the pill.
+    Stage plain(static_cast<int>(w), static_cast<int>(h));
+    plain.jumpTarget = JumpTarget::markers;
+    plain.build(position);
+    const QImage unnumbered = grabImage(plain.overlay);
+    const double faceLeft = w / 2 - face / 2;
+    const double circle = sizes.pill - 8;
+    EXPECT_TRUE(differIn(image, unnumbered,
+                         QRectF(faceLeft + 0.1 * sizes.pill, railMiddle - circle / 2, circle, circle)));
+    EXPECT_FALSE(differIn(image, unnumbered, QRectF(w / 2, railMiddle - circle / 2, face / 2 - 2, circle)));
+
+    // The current lyric line at 43 % of the lyric area: full amber while it sounds. Before the first line the
+    // first one waits a line lower, white.
+    const double focus = sizes.chordBand + sizes.rail + live::kLineFocus * sizes.lyricHeight;
+    const QRect focusBox(static_cast<int>(w / 2 - 200), static_cast<int>(focus - 0.4 * sizes.font), 400,
+                         static_cast<int>(0.8 * sizes.font));
+    EXPECT_EQ(pixelsNear(image, focusBox, live::kAmber) > 100, lineSounds);
+    if (beforeFirstLine) {
+        EXPECT_GT(lightGreyPixels(image, focusBox.translated(0, static_cast<int>(sizes.lineBox))), 100);
+    }
+
+    // The title at the top left, the leave button at the top right and the progress of the song.
+    EXPECT_GT(pixelsNear(image, QRect(24, 18, 90, 16), ds::kSmallText), 5);
+    const QColor leave = pixelAt(image, QPointF(w - 18 - 36 + 4, 14 + 18));
+    EXPECT_TRUE(near(leave, qRgb(51, 57, 62), 14)) << qPrintable(leave.name());
+    const double filled = 14 + (w - 28) * static_cast<double>(position) / 96000;
+    const double bar = h - 14 - 10;
+    if (filled > 14 + 12) {
+        EXPECT_TRUE(near(pixelAt(image, QPointF(filled - 12, bar)), live::kAmber, 2));
+    }
+    if (filled + 12 < w - 14 - 10) {
+        EXPECT_TRUE(near(pixelAt(image, QPointF(filled + 12, bar)), live::kProgressTrack, 2));
+    }
+}
+
 TEST(LiveOverlay, DrawsASongAtTwoScreenSizes) {
     const QSize sizes[] = {{1920, 1080}, {1280, 720}};
     for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width());
         const QString prefix = QStringLiteral("live_overlay_%1x%2_").arg(size.width()).arg(size.height());
-        for (const Ms position : {Ms(0), Ms(9000), Ms(27000), Ms(58500), Ms(95000)}) {
+        for (const Ms position : {Ms(0), Ms(9000), Ms(19800), Ms(27000), Ms(58500), Ms(95000)}) {
+            SCOPED_TRACE(position);
             Stage stage(size.width(), size.height());
             stage.build(position);
-            stage.shot(prefix + QString::number(position));
+            expectSongShown(stage, stage.shot(prefix + QString::number(position)), position);
         }
+        const LiveSizes with = liveSizes(size.width(), size.height(), true, true);
+        const double lyricMiddle = (with.chordBand + with.rail + size.height()) / 2;
         Stage countIn(size.width(), size.height());
         countIn.build(0, liveSong(), 3);
-        countIn.shot(prefix + QStringLiteral("count_in"));
+        // The count-in number stands in amber over the middle of the lyric area.
+        const QImage counting = countIn.shot(prefix + QStringLiteral("count_in"));
+        EXPECT_GT(pixelsNear(counting,
+                             QRect(size.width() / 2 - 40, static_cast<int>(lyricMiddle - with.card / 2), 80,
+                                   static_cast<int>(with.card)),
+                             live::kAmber),
+                  400);
         // Verse 1 gives way to the chorus: the rail, the chords and the lyric line move together.
         Stage moving(size.width(), size.height());
         moving.build(31000);
         moving.build(33000);
         moving.now = milliseconds(100);
         moving.shot(prefix + QStringLiteral("next_section_100ms"));
+        // Without text the lyric area takes the whole column and shows its hint in the middle; no band, no
+        // rail.
         Stage empty(size.width(), size.height());
         empty.build(2000, {});
-        empty.shot(prefix + QStringLiteral("empty"));
+        const QImage hint = empty.shot(prefix + QStringLiteral("empty"));
+        EXPECT_GT(pixelsNear(hint, QRect(size.width() / 2 - 200, size.height() / 2 - 40, 400, 80),
+                             live::kEmptyText),
+                  100);
+        EXPECT_EQ(pixelsNear(hint, QRect(0, 50, size.width() - 80, 150), 0xFF000000),
+                  (size.width() - 80) * 150);
     }
 }
 

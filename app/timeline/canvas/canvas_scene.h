@@ -50,7 +50,8 @@ enum class SceneItemKind : std::uint8_t {
     playheadLanes,    // the playhead's column in the lanes: its drag handle
     startEdge,        // "edge-start-<id>": a resizable block's left edge strip
     endEdge,          // "edge-end-<id>"
-    sectionNumber,    // "section-number-<n>" inside a section block; ignores the pointer
+    sectionNumber,    // "section-number-<n>": as much of its circle as its section block shows; ignores the
+                      // pointer
     cutLine,          // where a Shift-click would cut the hovered section; ignores the pointer
     eventPill,        // "clip-<id>" in the events lane
     marker,           // "marker-<id>" in the markers row

@@ -255,17 +255,17 @@ void addSectionMarks(std::vector<SceneItem>& header, const CueMarkInputs& in) {
             if (item.kind != SceneItemKind::sectionBlock) {
                 continue;
             }
-            // The number stands inside the block, beside its name, only where it fits.
-            if (item.rect.width >= kSectionNumberInset * 2 + kSectionNumberSide) {
-                const SceneRect r{item.rect.x + kSectionNumberInset,
-                                  item.rect.y + (item.rect.height - kSectionNumberSide) / 2,
-                                  kSectionNumberSide, kSectionNumberSide};
-                header.push_back({.kind = SceneItemKind::sectionNumber,
-                                  .rect = r,
-                                  .cue = header[i].cue,
-                                  .colour = header[i].colour,
-                                  .number = header[i].number});
-            }
+            // The number is the part's jump key: it stands inside every block, beside its name, and a block
+            // too narrow for its circle cuts it at its right edge.
+            const double left = item.rect.x + kSectionNumberInset;
+            const SceneRect r{left, item.rect.y + (item.rect.height - kSectionNumberSide) / 2,
+                              std::clamp(item.rect.right() - left, 0.0, kSectionNumberSide),
+                              kSectionNumberSide};
+            header.push_back({.kind = SceneItemKind::sectionNumber,
+                              .rect = r,
+                              .cue = header[i].cue,
+                              .colour = header[i].colour,
+                              .number = header[i].number});
         }
     }
     if (!in.cutting || !in.hoveredCueId || !in.hoverX) {

@@ -171,7 +171,10 @@ void MarkFaces::paintMarker(QPainter& painter, const CanvasScene& scene, const S
 void paintSectionNumber(QPainter& painter, const SceneItem& item) {
     painter.save();
     const QColor colour(item.colour);
-    const QRectF circle(item.rect.x, item.rect.y, item.rect.width, item.rect.height);
+    // The item is the part of the circle that its block shows.
+    painter.setClipRect(QRectF(item.rect.x, item.rect.y, item.rect.width, item.rect.height),
+                        Qt::IntersectClip);
+    const QRectF circle(item.rect.x, item.rect.y, item.rect.height, item.rect.height);
     painter.setPen(QPen(colour, 1));
     painter.setBrush(dsMix(colour, QColor(canvas_colours::kBackground), 0.6));
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));

@@ -13,7 +13,8 @@ namespace vensara::lane_header {
 
 inline constexpr double kSublaneIndent = 14;
 inline constexpr double kHeightStrip = 6;
-// The grip and the name explain themselves only after the pointer rests on them a while.
+// The canvas's controls explain themselves only after the pointer rests on them a while, longer than the
+// design system's elsewhere: the pointer crosses them all the time while editing.
 inline constexpr int kTooltipDelayMs = 700;
 inline constexpr std::uint32_t kSelectedStripe = 0xFFF5A524;
 

@@ -176,7 +176,7 @@ public:
         , m_rows(rows)
         , m_row(row) {
         setObjectName(QStringLiteral("lane-fold"));
-        new DsToolTip(this, QString::fromStdString(row->controls().foldTooltip));
+        new DsToolTip(this, QString::fromStdString(row->controls().foldTooltip), kTooltipDelayMs);
     }
 
 protected:
@@ -315,6 +315,12 @@ private:
 
 } // namespace
 
+void useCanvasTooltipDelay(QWidget* control) {
+    for (DsToolTip* tip : control->findChildren<DsToolTip*>(Qt::FindDirectChildrenOnly)) {
+        tip->setDelayMs(kTooltipDelayMs);
+    }
+}
+
 LaneHeaderRow::LaneHeaderRow(LaneHeaderRows* rows, TimelineLane lane)
     : QWidget(rows)
     , m_rows(rows)
@@ -452,6 +458,7 @@ void LaneHeaderRow::rebuildControls() {
     for (QWidget* control : {m_record, m_import, m_add, m_knob, m_fold, m_strip}) {
         if (control) {
             watch(control);
+            useCanvasTooltipDelay(control);
             control->show();
         }
     }
@@ -532,8 +539,10 @@ LaneHeaderRow* LaneHeaderRows::row(const std::string& laneId) const {
     return it == m_rows.end() ? nullptr : it->second;
 }
 
-void LaneHeaderRows::setRows(const TimelineCanvasArgs& args, const LaneLayout& layout, bool narrow) {
+void LaneHeaderRows::setRows(const TimelineCanvasArgs& args, const LaneLayout& layout, bool narrow,
+                             double offset) {
     m_args = &args;
+    m_scroll = offset;
     m_layout = layout.rows();
     m_eventDepth = layout.eventDepth();
     const bool narrowChanged = narrow != m_narrow;

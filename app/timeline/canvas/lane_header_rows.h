@@ -20,6 +20,9 @@ namespace vensara {
 
 class LaneHeaderRow;
 
+// Gives the tooltips of a design-system control made for the canvas the canvas's delay.
+void useCanvasTooltipDelay(QWidget* control);
+
 class LaneHeaderRows : public QWidget {
 public:
     // The wheel over the rows goes to `onWheel` (the lane area's vertical scroll).
@@ -27,7 +30,8 @@ public:
     ~LaneHeaderRows() override;
 
     // A rebuild: `args` must outlive the rows (the canvas keeps it as a member and replaces it in place).
-    void setRows(const TimelineCanvasArgs& args, const LaneLayout& layout, bool narrow);
+    // The rows stand at the lane area's vertical scroll offset, which the rebuild may have clamped.
+    void setRows(const TimelineCanvasArgs& args, const LaneLayout& layout, bool narrow, double offset);
     // The lane area's vertical scroll offset.
     void setScroll(double offset);
 

@@ -94,8 +94,8 @@ void paintBlock(QPainter& painter, const CanvasScene& scene, const SceneItem& it
         const Qt::Alignment alignment =
             item.kind == SceneItemKind::sectionBlock ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
         // A numbered section's name centres in the room beside its number.
-        const bool numbered = item.number > 0 && r.width() >= 30;
-        paintBlockText(painter, numbered ? r.adjusted(26, 0, 0, 0) : r, name, colour, alignment, fonts);
+        paintBlockText(painter, item.number > 0 ? r.adjusted(26, 0, 0, 0) : r, name, colour, alignment,
+                       fonts);
     }
     painter.restore();
 }

@@ -239,6 +239,8 @@ TimelineCanvas::TimelineCanvas(TimelineCanvasArgs args, QWidget* parent)
         {.size = kHeaderButtonSize, .iconSize = kHeaderIconSize, .tooltip = QStringLiteral("Add marker")},
         this);
     m_markerButton->setObjectName(QStringLiteral("add-marker"));
+    useCanvasTooltipDelay(m_splitButton);
+    useCanvasTooltipDelay(m_markerButton);
     m_shiftWatcher = std::make_unique<ShiftWatcher>(this);
     rebuild();
 }
@@ -359,7 +361,7 @@ void TimelineCanvas::rebuild() {
     update();
     m_headerBox->update();
     m_lanesBox->update();
-    m_laneHeaders->setRows(m_args, *m_layout, m_geometry.narrow);
+    m_laneHeaders->setRows(m_args, *m_layout, m_geometry.narrow, m_lanesV);
     m_horizontalBar->update();
 }
 

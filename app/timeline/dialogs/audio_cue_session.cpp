@@ -30,7 +30,7 @@ AudioCueSession::Clock steadyClock() {
 } // namespace
 
 std::optional<std::string> AudioCueForm::nameError() const {
-    return unlessFilled(name, "Enter a name");
+    return filledWithin(name, kNameMaxLength, "Enter a name");
 }
 
 std::optional<std::string> AudioCueForm::timeError() const {

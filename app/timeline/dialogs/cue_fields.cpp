@@ -77,6 +77,20 @@ std::optional<std::string> unlessFilled(std::string_view text, const char* messa
     return std::nullopt;
 }
 
+std::optional<std::string> pastLimit(std::string_view text, int maxLength) {
+    if (text::utf16Length(text) > static_cast<std::size_t>(maxLength)) {
+        return "Use at most " + std::to_string(maxLength) + " characters";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> filledWithin(std::string_view text, int maxLength, const char* blankMessage) {
+    if (auto blank = unlessFilled(text, blankMessage)) {
+        return blank;
+    }
+    return pastLimit(text, maxLength);
+}
+
 std::optional<int> readWholeNumber(std::string_view text, int low, int high) {
     const std::optional<std::int64_t> value = parseDecimal(text::trimmed(text));
     if (!value || *value < low || *value > high) {

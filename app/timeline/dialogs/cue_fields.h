@@ -31,6 +31,11 @@ std::string secondsOneDecimal(Ms ms);
 
 // The message when the text is blank; none when it holds more than blanks.
 std::optional<std::string> unlessFilled(std::string_view text, const char* message);
+// The message when the text is longer than a field's limit, which counts UTF-16 code units as the text
+// fields do; none when it fits.
+std::optional<std::string> pastLimit(std::string_view text, int maxLength);
+// The blank text's message, else the message of a text past the limit.
+std::optional<std::string> filledWithin(std::string_view text, int maxLength, const char* blankMessage);
 
 // The text without blanks around it as a whole number from low to high inclusive; none otherwise.
 std::optional<int> readWholeNumber(std::string_view text, int low, int high);

@@ -116,10 +116,12 @@ MidiEventEditor* MidiEventEditor::open(QWidget* over, std::optional<Cue> cue, Ms
 
 MidiEventEditor::MidiEventEditor(MidiEventForm form)
     : m_form(std::move(form)) {
-    m_title = new DsTextField(qs(m_form.title), {.label = QStringLiteral("Title"),
-                                                 .hint = qs(m_form.defaultName()),
-                                                 .help = QStringLiteral("Shown on the timeline"),
-                                                 .maxLength = MidiEventForm::kTitleMaxLength});
+    m_title = new DsTextField(qs(m_form.title),
+                              {.label = QStringLiteral("Title"),
+                               .hint = qs(m_form.defaultName()),
+                               .help = QStringLiteral("Shown on the timeline"),
+                               .maxLength = MidiEventForm::kTitleMaxLength,
+                               .validator = keptIn(m_form.title, [this] { return m_form.titleError(); })});
     m_time =
         secondsField(QStringLiteral("Time (seconds)"), m_form.time, [this] { return m_form.timeError(); });
     QStringList shapes;
@@ -227,12 +229,6 @@ void MidiEventEditor::editMessage(std::optional<std::size_t> at) {
         self->m_form.putMessage(at, *message);
         self->rebuild();
     });
-}
-
-std::optional<Cue> MidiEventEditor::savedCue() {
-    // The time field's validator has kept its text; the title has none.
-    m_form.title = m_title->text().toStdString();
-    return m_form.save();
 }
 
 } // namespace vensara

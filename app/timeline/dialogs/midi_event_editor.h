@@ -62,7 +62,7 @@ public:
     void editMessage(std::optional<std::size_t> at);
 
 protected:
-    std::optional<Cue> savedCue() override;
+    std::optional<Cue> savedCue() override { return m_form.save(); }
 
 private:
     explicit MidiEventEditor(MidiEventForm form);

@@ -104,8 +104,12 @@ std::optional<std::string> MidiEventForm::bpmError() const {
     return wholeNumberError(bpm, 20, 300);
 }
 
+std::optional<std::string> MidiEventForm::titleError() const {
+    return pastLimit(title, kTitleMaxLength);
+}
+
 bool MidiEventForm::valid() const {
-    return !timeError() && (shape != EventShape::tempo || !bpmError());
+    return !titleError() && !timeError() && (shape != EventShape::tempo || !bpmError());
 }
 
 std::optional<Cue> MidiEventForm::save() const {

@@ -40,6 +40,7 @@ struct MidiEventForm {
     static MidiEventForm open(const std::optional<Cue>& cue, Ms timeMs, Ms lengthMs);
 
     std::string defaultName() const { return std::string(named(shape, click)); }
+    std::optional<std::string> titleError() const;
     std::optional<std::string> timeError() const;
     std::optional<std::string> bpmError() const;
     // Whether every field that the current shape shows is valid.

@@ -19,22 +19,18 @@ NoteEditor::NoteEditor(NoteForm form)
                               .validator = keptIn(m_form.name, [this] { return m_form.nameError(); })});
     m_time =
         secondsField(QStringLiteral("Time (seconds)"), m_form.time, [this] { return m_form.timeError(); });
-    m_note =
-        new DsTextField(qs(m_form.note), {.label = QStringLiteral("Note"),
-                                          .hint = QStringLiteral("Lyrics, reminders, stage directions\u2026"),
-                                          .maxLength = NoteForm::kNoteMaxLength,
-                                          .minLines = 3,
-                                          .maxLines = 6,
-                                          .selectAll = false});
+    m_note = new DsTextField(qs(m_form.note),
+                             {.label = QStringLiteral("Note"),
+                              .hint = QStringLiteral("Lyrics, reminders, stage directions\u2026"),
+                              .maxLength = NoteForm::kNoteMaxLength,
+                              .minLines = 3,
+                              .maxLines = 6,
+                              .selectAll = false,
+                              .validator = keptIn(m_form.note, [this] { return m_form.noteError(); })});
     add(m_name);
     add(m_time);
     add(m_note);
     add(dsFormNote(QStringLiteral("A marker is a visual note. It does not send MIDI or play audio.")));
-}
-
-std::optional<Cue> NoteEditor::savedCue() {
-    m_form.note = m_note->text().toStdString();
-    return m_form.save();
 }
 
 } // namespace vensara

@@ -17,7 +17,7 @@ public:
     DsTextField* noteField() const { return m_note; }
 
 protected:
-    std::optional<Cue> savedCue() override;
+    std::optional<Cue> savedCue() override { return m_form.save(); }
 
 private:
     explicit NoteEditor(NoteForm form);

@@ -37,7 +37,8 @@ Ms TextCueForm::maxHoldMs() const {
 }
 
 std::optional<std::string> TextCueForm::textError() const {
-    return unlessFilled(text, isChord() ? "Enter the chord" : "Enter the words");
+    return filledWithin(text, isChord() ? kChordMaxLength : kLyricMaxLength,
+                        isChord() ? "Enter the chord" : "Enter the words");
 }
 
 std::optional<std::string> TextCueForm::timeError() const {
@@ -79,7 +80,11 @@ NoteForm NoteForm::open(const std::optional<Cue>& cue, Ms timeMs, Ms lengthMs) {
 }
 
 std::optional<std::string> NoteForm::nameError() const {
-    return unlessFilled(name, "Enter a name");
+    return filledWithin(name, kNameMaxLength, "Enter a name");
+}
+
+std::optional<std::string> NoteForm::noteError() const {
+    return pastLimit(note, kNoteMaxLength);
 }
 
 std::optional<std::string> NoteForm::timeError() const {
@@ -90,7 +95,7 @@ std::optional<std::string> NoteForm::timeError() const {
 }
 
 std::optional<Cue> NoteForm::save() const {
-    if (nameError() || timeError()) {
+    if (nameError() || timeError() || noteError()) {
         return std::nullopt;
     }
     CueData d;
@@ -106,7 +111,7 @@ std::optional<Cue> NoteForm::save() const {
 }
 
 std::optional<std::string> SectionForm::nameError() const {
-    return unlessFilled(name, "Enter a name");
+    return filledWithin(name, kNameMaxLength, "Enter a name");
 }
 
 std::optional<Cue> SectionForm::save() const {
@@ -138,7 +143,7 @@ BackingForm BackingForm::open(const Cue& cue, const LaneList& lanes) {
 }
 
 std::optional<std::string> BackingForm::titleError() const {
-    return unlessFilled(title, "Enter a title");
+    return filledWithin(title, kTitleMaxLength, "Enter a title");
 }
 
 std::optional<std::string> BackingForm::timeError() const {

@@ -55,6 +55,7 @@ struct NoteForm {
     std::string title() const { return cue ? "Edit marker" : "New marker"; }
     std::optional<std::string> nameError() const;
     std::optional<std::string> timeError() const;
+    std::optional<std::string> noteError() const;
     // An edited marker stays in its own sublane.
     std::optional<Cue> save() const;
 };

@@ -2,6 +2,7 @@
 // cutting with the pointer, and the screenshots of what they look like.
 #include "sections.h"
 #include "support/canvas_harness.h"
+#include "widget_helpers.h"
 
 #include <QTest>
 
@@ -198,6 +199,42 @@ TEST(BlockEditing, AMarkerClickGoesToItAndItsDragTakesARowOfItsFamily) {
     EXPECT_EQ(h.cue("m1").laneId(), "backing-2");
     EXPECT_EQ(h.cue("m1").timeMs(), 40000);
     EXPECT_EQ(h.count("onMoveEnd"), 1);
+}
+
+TEST(BlockEditing, NarrowSectionsShowTheirNumbersCutAtTheirRightEdge) {
+    // At 50 ms per px the first two parts are 20 and 12 px wide, the third starts at x = 32.
+    Song song = sublaneSong();
+    song.cues = CueList{
+        makeCue({.id = "s1", .name = "Intro", .timeMs = 0, .kind = EventKind::section, .durationMs = 1000}),
+        makeCue({.id = "s2", .name = "Hit", .timeMs = 1000, .kind = EventKind::section, .durationMs = 600}),
+        makeCue(
+            {.id = "s3", .name = "Verse", .timeMs = 1600, .kind = EventKind::section, .durationMs = 58400}),
+    };
+    CanvasHarness h(song, {1540, 500});
+    ASSERT_DOUBLE_EQ(h.canvas.contentWidth(), 1200);
+    const auto partsRow = [&h](JumpTarget target) {
+        h.page.jumpTarget = target;
+        h.page.rebuild();
+        h.settle();
+        return grabImage(*h.canvas.headerBox());
+    };
+    const QImage plain = partsRow(JumpTarget::markers);
+    const QImage numbered = partsRow(JumpTarget::sections);
+    EXPECT_TRUE(h.canvas.scene().find("section-number-1") && h.canvas.scene().find("section-number-2"));
+    // Whether the numbers change any pixel of the parts row between two x.
+    const auto numbersShowIn = [&](int from, int to) {
+        for (int y = static_cast<int>(kPartsRowTop); y < kPartsRowTop + kPartsRowHeight; ++y) {
+            for (int x = from; x <= to; ++x) {
+                if (pixelAt(numbered, QPointF(x, y)) != pixelAt(plain, QPointF(x, y))) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(numbersShowIn(1, 18)) << "the 20-px part";
+    EXPECT_TRUE(numbersShowIn(21, 30)) << "the 12-px part";
+    EXPECT_FALSE(numbersShowIn(32, 37)) << "the 12-px part's number is cut at its edge";
 }
 
 TEST(BlockEditing, TheRulerAndThePlayheadScrub) {

@@ -5,7 +5,11 @@
 #include "support/canvas_harness.h"
 #include "widget_helpers.h"
 
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vensara {
 namespace {
@@ -179,6 +183,83 @@ TEST(LaneHeaderRows, ButtonsCallThePageAfterSelectingTheLane) {
     h.page.calls.clear();
     h.doubleClick(h.row("lyrics").nameLabel(), {10, 10});
     EXPECT_EQ(h.count("onRenameLane"), 1);
+}
+
+// The lanes with the lyrics lane at a stored height.
+LaneList lyricsAt(const LaneList& lanes, double height) {
+    return lanes.map(
+        [height](const TimelineLane& l) { return l.id == "lyrics" ? l.copyWith({.height = height}) : l; });
+}
+
+TEST(LaneHeaderRows, RowsStayLevelWithTheirLanesWhenARebuildClampsTheScroll) {
+    const auto setLanes = [](RowsHarness& h, LaneList lanes) {
+        h.page.song = h.page.song.copyWith({.lanes = std::move(lanes)});
+        h.page.rebuild();
+    };
+    struct Case {
+        const char* change;
+        std::function<void(RowsHarness&)> apply;
+    };
+    const Case cases[] = {
+        {"folding a group",
+         [](RowsHarness& h) {
+             h.click(h.row("audio").foldButton(), {10, 10});
+         }},
+        {"deleting a sublane",
+         [&](RowsHarness& h) {
+             std::vector<TimelineLane> lanes = h.page.song.lanes.toVector();
+             std::erase_if(lanes, [](const TimelineLane& l) { return l.id == "backing-1"; });
+             setLanes(h, LaneList(lanes));
+         }},
+        {"a shorter lane", [&](RowsHarness& h) { setLanes(h, lyricsAt(h.page.song.lanes, 60)); }},
+        {"a larger window", [](RowsHarness& h) { h.canvas.resize(1400, 700); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Song song = sublaneSong();
+        song.lanes = lyricsAt(song.lanes, 150);
+        RowsHarness h(song, {1400, 360});
+        // Scrolled to the bottom of the lanes.
+        QWheelEvent wheel({100, 100}, h.canvas.laneHeaders()->mapToGlobal(QPointF(100, 100)), {}, {0, -2400},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(h.canvas.laneHeaders(), &wheel);
+        const double before = h.canvas.verticalOffset();
+        ASSERT_GT(before, 0);
+        ASSERT_DOUBLE_EQ(before, h.canvas.maxVerticalOffset());
+        c.apply(h);
+        h.settle();
+        EXPECT_LT(h.canvas.verticalOffset(), before) << "the rebuild clamped the offset";
+        // Each header row stands beside its own lane's row of blocks.
+        for (const LaneRow& r : h.canvas.laneLayout().rows()) {
+            SCOPED_TRACE(r.lane.id);
+            EXPECT_EQ(h.row(r.lane.id).mapTo(&h.canvas, QPoint(0, 0)).y(),
+                      h.canvas.lanesBox()->y() + std::lround(r.top - h.canvas.verticalOffset()));
+        }
+    }
+}
+
+TEST(LaneHeaderRows, EveryTooltipOfTheCanvasWaitsSevenHundredMilliseconds) {
+    RowsHarness h(sublaneSong());
+    h.page.recordingLaneId = "audio-1";
+    h.page.rebuild();
+    QStringList texts;
+    for (const DsToolTip* tip : h.canvas.findChildren<DsToolTip*>()) {
+        EXPECT_EQ(tip->delayMs(), 700) << qPrintable(tip->text());
+        texts << tip->text();
+    }
+    // One of each kind of control: the header band's buttons, the record, import and add buttons, the knob
+    // and the fold button.
+    for (const char* text :
+         {"Divide the part at the playhead", "Add marker", "Finish recording into Audio Cues 1",
+          "Record into Audio Cues 2", "Import audio onto a new lane", "Add an event",
+          "Backing Tracks 1 volume: 100%", "Collapse Audio Cues"}) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    }
+    // Elsewhere the design system's own delay holds.
+    EXPECT_EQ(DsButton(QStringLiteral("SAVE"), [] {}, {.tooltip = QStringLiteral("Save")})
+                  .toolTipControl()
+                  ->delayMs(),
+              400);
 }
 
 TEST(LaneHeaderRows, TheGripAndTheNameExplainThemselvesAfterAWhile) {

@@ -72,7 +72,8 @@ TEST_F(CueEditors, AChordRefusesASixthCharacter) {
     EXPECT_EQ(editor->textField()->counterText(), QStringLiteral("5/5"));
     editor->dialog()->finish({});
 
-    // A chord longer than the limit that came from elsewhere opens whole and can be shortened.
+    // A chord longer than the limit that came from elsewhere opens whole and can be shortened; it saves once
+    // it fits.
     const Cue longer(CueData{.id = "c9", .name = "Cmaj7#11", .kind = EventKind::chord, .durationMs = 4000});
     editor = TextCueEditor::open(&window, longer, EventKind::chord, 0, 60000, keep());
     QLineEdit* edit = editor->textField()->lineEdit();
@@ -82,7 +83,13 @@ TEST_F(CueEditors, AChordRefusesASixthCharacter) {
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QStringLiteral("Cmaj7#1"));
     press(editor->saveButton());
-    EXPECT_EQ(result->name(), "Cmaj7#1");
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(editor->textField()->error(), QStringLiteral("Use at most 5 characters"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    press(editor->saveButton());
+    ASSERT_EQ(closes, 2);
+    EXPECT_EQ(result->name(), "Cmaj7");
 }
 
 TEST_F(CueEditors, SaveWithAnInvalidFieldStaysOpenShowingItsMessage) {
@@ -105,6 +112,32 @@ TEST_F(CueEditors, SaveWithAnInvalidFieldStaysOpenShowingItsMessage) {
     ASSERT_EQ(closes, 1);
     EXPECT_EQ(result->kind(), EventKind::chord);
     EXPECT_EQ(result->laneId(), "chords");
+}
+
+TEST_F(CueEditors, ANoteOrATitlePastItsLimitKeepsTheDialogOpenWithItsMessage) {
+    // Texts that came in longer than their fields allow, as an older store may hold them.
+    const Cue marker(CueData{.id = "m1",
+                             .name = "Cue",
+                             .kind = EventKind::note,
+                             .note = std::string(2001, 'n'),
+                             .laneId = "markers"});
+    NoteEditor* notes = NoteEditor::open(&window, marker, 0, 60000, keep());
+    press(notes->saveButton());
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(notes->noteField()->error(), QStringLiteral("Use at most 2000 characters"));
+    screenshot(QStringLiteral("marker_note_too_long"));
+    notes->noteField()->textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClick(notes->noteField()->editor(), Qt::Key_Backspace);
+    press(notes->saveButton());
+    ASSERT_EQ(closes, 1);
+    EXPECT_EQ(result->note(), std::string(2000, 'n'));
+
+    const Cue event(CueData{.id = "e1", .name = std::string(81, 't'), .kind = EventKind::noteOn});
+    MidiEventEditor* events = MidiEventEditor::open(&window, event, 0, 60000, keep());
+    press(events->saveButton());
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(events->titleField()->error(), QStringLiteral("Use at most 80 characters"));
+    events->dialog()->finish({});
 }
 
 TEST_F(CueEditors, ClosingWithoutSaveYieldsNothing) {

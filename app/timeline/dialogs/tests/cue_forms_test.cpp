@@ -1,7 +1,10 @@
+#include "audio_cue_session.h"
 #include "midi_event_form.h"
 #include "text_cue_forms.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vensara {
 namespace {
@@ -321,6 +324,80 @@ TEST(BackingForm, ATrackOutsideTheSublanesStartsOnTheFirstListedOne) {
                              .audioDurationMs = 1000,
                              .laneId = "backing-9"});
     EXPECT_EQ(BackingForm::open(track, songLanes()).laneId, "backing-1");
+}
+
+// A form's message for one of its texts, and whether it saves with it (none where a session saves).
+struct Outcome {
+    std::optional<std::string> error;
+    std::optional<bool> saved;
+};
+
+template <typename Form>
+Outcome outcome(Form form, std::string Form::*field, std::optional<std::string> (Form::*error)() const,
+                const std::string& text) {
+    form.*field = text;
+    Outcome result{(form.*error)(), std::nullopt};
+    if constexpr (requires { form.save(); }) {
+        result.saved = form.save().has_value();
+    }
+    return result;
+}
+
+TEST(CueForms, ATextPastItsLimitIsRefusedWithItsMessageAndNeverSaved) {
+    const Cue section = cueOf({.id = "s1", .name = "Verse", .kind = EventKind::section, .durationMs = 8000});
+    const Cue track =
+        cueOf({.id = "b1", .name = "Pad", .kind = EventKind::backing, .audioId = "a", .laneId = "backing-1"});
+    const TextCueForm lyric = TextCueForm::open(std::nullopt, EventKind::lyric, 0, 60000);
+    const TextCueForm chord = TextCueForm::open(std::nullopt, EventKind::chord, 0, 60000);
+    const NoteForm marker = NoteForm::open(std::nullopt, 0, 60000);
+    struct Case {
+        const char* field;
+        int limit;
+        std::function<Outcome(const std::string&)> with;
+    };
+    const Case cases[] = {
+        {"lyric", 300,
+         [&](auto& t) { return outcome(lyric, &TextCueForm::text, &TextCueForm::textError, t); }},
+        {"chord", 5, [&](auto& t) { return outcome(chord, &TextCueForm::text, &TextCueForm::textError, t); }},
+        {"marker name", 80,
+         [&](auto& t) { return outcome(marker, &NoteForm::name, &NoteForm::nameError, t); }},
+        {"marker note", 2000,
+         [&](auto& t) { return outcome(marker, &NoteForm::note, &NoteForm::noteError, t); }},
+        {"section name", 60,
+         [&](auto& t) {
+             return outcome(SectionForm::open(section), &SectionForm::name, &SectionForm::nameError, t);
+         }},
+        {"backing title", 80,
+         [&](auto& t) {
+             return outcome(BackingForm::open(track, songLanes()), &BackingForm::title,
+                            &BackingForm::titleError, t);
+         }},
+        {"event title", 80,
+         [&](auto& t) {
+             return outcome(MidiEventForm::open(std::nullopt, 0, 60000), &MidiEventForm::title,
+                            &MidiEventForm::titleError, t);
+         }},
+        {"audio cue name", 40,
+         [&](auto& t) { return outcome(AudioCueForm{}, &AudioCueForm::name, &AudioCueForm::nameError, t); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        // "é" is one code unit in two bytes, the smiley two code units: the limit counts code units.
+        const std::string e = "\xC3\xA9";
+        std::string fits;
+        for (int i = 0; i < c.limit; ++i) {
+            fits += e;
+        }
+        const std::string past = fits.substr(0, fits.size() - e.size()) + "\xF0\x9F\x98\x80";
+        const Outcome kept = c.with(fits);
+        const Outcome refused = c.with(past);
+        EXPECT_EQ(kept.error, std::nullopt);
+        EXPECT_EQ(refused.error, "Use at most " + std::to_string(c.limit) + " characters");
+        if (kept.saved) {
+            EXPECT_TRUE(*kept.saved);
+            EXPECT_FALSE(*refused.saved);
+        }
+    }
 }
 
 } // namespace
