@@ -8,6 +8,10 @@ else()
     include(GoogleTest)
 endif()
 
+# Every picture that a test writes for people to look at goes to one folder of the build tree.
+set(VENSARA_SCREENSHOTS "${CMAKE_BINARY_DIR}/screenshots")
+file(MAKE_DIRECTORY "${VENSARA_SCREENSHOTS}")
+
 # vensara_add_test(<target> SOURCES <files...> LIBS <libraries...> [TEST_PREFIX <text>] [ENVIRONMENT <VAR=value...>]
 #                  [RUN_SERIAL])
 # TEST_PREFIX goes before each discovered test's name, so that a family of tests can be picked with ctest -R.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QSize>
 #include <QWidget>
@@ -21,12 +20,11 @@ struct DialogWindow : testing::Test {
         QApplication::setActiveWindow(&window);
     }
 
-    // Lays out what is pending, then writes the window to <build>/screenshots/<name>.png.
+    // Lays out what is pending, then writes the window to the screenshots folder as <name>.png.
     void screenshot(const QString& name) {
         QApplication::processEvents();
-        const QString dir = QStringLiteral(VENSARA_SCREENSHOT_DIR "/screenshots");
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window.grab().toImage().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        EXPECT_TRUE(window.grab().toImage().save(QStringLiteral(VENSARA_SCREENSHOT_DIR "/") + name +
+                                                 QStringLiteral(".png")));
     }
 };
 
