@@ -132,6 +132,7 @@ QVariant AudioEngine::runAction(const QVariantMap& request) {
         return recordStop();
     }
     if (name == "recordCancel") {
+        m_unstoredTake = false;
         m_native->recordCancel();
         return true;
     }

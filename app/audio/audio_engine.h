@@ -119,6 +119,8 @@ public:
     QCoro::Task<void> startRecording();
     QCoro::Task<AudioClip> stopRecording();
     void cancelRecording();
+    // A take stopped whose file could not be written: the next stopRecording writes it.
+    bool holdsUnstoredTake() const { return m_unstoredTake; }
     void stopPreview();
 
     // What the level meters need: without a native engine they read 0 and start nothing.
@@ -236,6 +238,7 @@ private:
     Hook m_onRecovered;
     ErrorHook m_onError;
     Hook m_onRecordingStopped;
+    bool m_unstoredTake = false;
 };
 
 } // namespace vensara

@@ -24,6 +24,7 @@ std::string notWritten(int answer, const std::string& path) {
 
 QVariant AudioEngine::recordStart(const QVariantMap& request) {
     const std::string input = audio_request::text(request, "recordStart", "input");
+    m_unstoredTake = false; // the engine drops a kept take for the new one
     if (!m_native->recordStart(audio_request::nativeDeviceId(input))) {
         throw StateError("Could not open the selected input.");
     }
@@ -33,14 +34,17 @@ QVariant AudioEngine::recordStart(const QVariantMap& request) {
 QVariant AudioEngine::recordStop() {
     // The input stops before anything can fail, so that no failure leaves it recording. A take that is not
     // written stays in the engine, and the next stop tries again.
+    m_unstoredTake = false;
     if (m_native->recordHold() < 1) {
         throw StateError("Nothing was recorded.");
     }
+    m_unstoredTake = true;
     const ReservedClip reserved = m_audioStore.reserve();
     const int lengthMs = m_native->recordStop(reserved.path);
     if (lengthMs < 0) {
         throw StateError(notWritten(lengthMs, reserved.path));
     }
+    m_unstoredTake = false;
     if (m_onRecordingStopped && *m_onRecordingStopped) {
         (*m_onRecordingStopped)();
     }

@@ -175,6 +175,7 @@ TEST_F(RealEngineOnNull, TakeThatCouldNotBeStoredIsStoredByTheNextStop) {
     const auto refused = run(engine->stopRecording());
     ASSERT_TRUE(refused.failure);
     EXPECT_TRUE(refused.failure->starts_with("Bad state: Could not create the folder ")) << *refused.failure;
+    EXPECT_TRUE(engine->holdsUnstoredTake());
 
     std::this_thread::sleep_for(500ms); // a take that went on recording would grow by this much
     std::filesystem::remove(audioFolder);
@@ -183,6 +184,7 @@ TEST_F(RealEngineOnNull, TakeThatCouldNotBeStoredIsStoredByTheNextStop) {
     EXPECT_GT(take.value->durationMs, 200);
     EXPECT_LT(take.value->durationMs, 700);
     EXPECT_TRUE(std::filesystem::is_regular_file(store.file(take.value->id)));
+    EXPECT_FALSE(engine->holdsUnstoredTake());
 }
 
 TEST_F(RealEngineOnNull, MonitorsTheInputAndClosesForGood) {

@@ -49,6 +49,10 @@ void EngineAudioCueRecorder::cancelRecording() {
     }
 }
 
+bool EngineAudioCueRecorder::holdsUnstoredTake() const {
+    return m_engine != nullptr && m_engine->holdsUnstoredTake();
+}
+
 void EngineAudioCueRecorder::stopPreview() {
     if (m_engine != nullptr) {
         m_engine->stopPreview();

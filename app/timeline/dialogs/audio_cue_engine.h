@@ -23,6 +23,7 @@ public:
     QCoro::Task<void> preview(std::string audioId) override;
     void setOnRecordingStopped(std::function<void()> callback) override;
     void removeTake(const std::string& audioId) override;
+    bool holdsUnstoredTake() const override;
 
 private:
     // The engine, unless it went before the dialog: then every take fails as an engine that is not ready.

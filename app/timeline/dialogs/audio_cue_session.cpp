@@ -75,7 +75,8 @@ bool AudioCueSession::ticking() const {
 
 std::string AudioCueSession::statusText() const {
     if (m_recording) {
-        return "Recording \u00B7 " + secondsOneDecimal(m_clock() - m_takeStartedAt) + " / 30 s";
+        return "Recording \u00B7 " +
+               secondsOneDecimal(m_takeStoppedAt.value_or(m_clock()) - m_takeStartedAt) + " / 30 s";
     }
     if (!m_clip) {
         return "No recording yet";
@@ -140,6 +141,7 @@ QCoro::Task<void> AudioCueSession::runStart(std::shared_ptr<AudioCueSession> sel
             co_return;
         }
         self->m_takeStartedAt = self->m_clock();
+        self->m_takeStoppedAt.reset();
         self->m_recording = true;
         if (self->m_ticker == nullptr) {
             self->m_ticker = std::make_unique<QTimer>();
@@ -168,6 +170,10 @@ QCoro::Task<void> AudioCueSession::runStop(std::shared_ptr<AudioCueSession> self
     self->m_busy = true;
     self->changed();
     self->stopTicker();
+    if (!self->m_takeStoppedAt) {
+        self->m_takeStoppedAt = self->m_clock();
+    }
+    bool kept = false;
     try {
         QCoro::Task<AudioClip> stopping = self->m_recorder->stopRecording();
         AudioClip take = co_await stopping;
@@ -181,10 +187,13 @@ QCoro::Task<void> AudioCueSession::runStop(std::shared_ptr<AudioCueSession> self
     } catch (const std::exception& error) {
         if (self->m_open) {
             self->m_error = "Could not save recording: " + textFormOf(error);
+            // A take the engine still holds (a full disk, say) stays open: Finish tries again once the
+            // reason is gone, and cancelling drops it.
+            kept = self->m_recorder->holdsUnstoredTake();
         }
     }
     if (self->m_open) {
-        self->m_recording = false;
+        self->m_recording = kept;
         self->m_busy = false;
         self->changed();
     }

@@ -43,6 +43,8 @@ public:
     virtual void setOnRecordingStopped(std::function<void()> callback) = 0;
     // Deletes a take's file from the audio store.
     virtual void removeTake(const std::string& audioId) = 0;
+    // A take that stopped but could not be stored, which the next stopRecording stores.
+    virtual bool holdsUnstoredTake() const = 0;
 };
 
 // The name and time fields.
@@ -125,6 +127,7 @@ private:
     bool m_busy = false;
     bool m_open = true;
     Ms m_takeStartedAt = 0;
+    std::optional<Ms> m_takeStoppedAt;
     std::unique_ptr<QTimer> m_ticker;
     std::function<void()> m_onChanged;
     std::function<void()> m_onTick;

@@ -127,6 +127,42 @@ TEST_F(AudioCueSessionTest, FailuresShowTheirMessageAndKeepWhatWasThere) {
     EXPECT_EQ(session->error(), "Could not preview recording: Bad state: No such clip");
 }
 
+TEST_F(AudioCueSessionTest, ATakeThatCouldNotBeStoredStaysOpenUntilAStopStoresItOrTheDialogCancelsIt) {
+    for (const bool cancel : {false, true}) {
+        now = 0;
+        const auto session = open();
+        session->start();
+        now = 4200;
+        recorder->stopFailure = "Could not write take.wav: the disk is full.";
+        recorder->failedStopKeepsTake = true;
+        session->stop();
+        EXPECT_EQ(session->error(),
+                  "Could not save recording: Bad state: Could not write take.wav: the disk is full.");
+        // Finish is offered again, and the take's time no longer runs.
+        EXPECT_TRUE(session->recording());
+        EXPECT_FALSE(session->busy());
+        EXPECT_FALSE(session->ticking());
+        now = 9000;
+        EXPECT_EQ(session->statusText(), "Recording \u00B7 4.2 / 30 s");
+        EXPECT_FALSE(session->save());
+
+        if (cancel) {
+            session->close();
+            EXPECT_FALSE(recorder->unstoredTake);
+            EXPECT_TRUE(recorder->stored.empty());
+            continue;
+        }
+        recorder->stopFailure.reset();
+        session->stop();
+        EXPECT_FALSE(session->recording());
+        EXPECT_FALSE(session->error());
+        EXPECT_EQ(session->clip()->id, "take1");
+        EXPECT_TRUE(session->save());
+        session->close();
+        recorder = std::make_shared<FakeRecorder>();
+    }
+}
+
 TEST_F(AudioCueSessionTest, IsBusyWhileATakeStartsOrStopsAndIgnoresItsOwnStopCallback) {
     const auto session = open();
     recorder->holdStart = true;

@@ -45,6 +45,8 @@ public:
     bool holdStop = false;
     std::optional<std::string> startFailure; // a state error's message
     std::optional<std::string> stopFailure;
+    bool failedStopKeepsTake = false; // as a full disk does: the engine keeps the take for the next stop
+    bool unstoredTake = false;
     std::optional<std::string> previewFailure;
     Ms takeLengthMs = 2500;
 
@@ -75,10 +77,12 @@ public:
         if (holdStop) {
             co_await stopGate.wait();
         }
+        takeRunning = false;
         if (stopFailure) {
+            unstoredTake = failedStopKeepsTake;
             throw StateError(*stopFailure);
         }
-        takeRunning = false;
+        unstoredTake = false;
         stored.push_back("take" + std::to_string(stored.size() + 1));
         // The controller calls the take-stopped callback within its own stop.
         if (onStopped) {
@@ -90,6 +94,7 @@ public:
     void cancelRecording() override {
         ++cancels;
         takeRunning = false;
+        unstoredTake = false;
     }
     void stopPreview() override { ++previewStops; }
 
@@ -103,6 +108,7 @@ public:
 
     void setOnRecordingStopped(std::function<void()> callback) override { onStopped = std::move(callback); }
     void removeTake(const std::string& audioId) override { removed.push_back(audioId); }
+    bool holdsUnstoredTake() const override { return unstoredTake; }
 
     // A take that ended in the engine (its length ran out).
     void endTakeElsewhere() {
