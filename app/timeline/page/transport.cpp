@@ -1,7 +1,6 @@
 #include "transport.h"
 
 #include "errors.h"
-#include "midi_output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +40,7 @@ std::string_view tagOf(const Cue& cue, bool midiChosen) {
 
 } // namespace
 
-Transport::Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, MidiOutput* midi,
+Transport::Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, TransportMidi* midi,
                      std::shared_ptr<TransportClock> clock)
     : m_fields(fields)
     , m_hooks(std::move(hooks))
@@ -66,7 +65,7 @@ TransportGuard Transport::nextGeneration() {
 }
 
 bool Transport::midiChosen() const {
-    return m_midi != nullptr && m_midi->selectedDevice().has_value();
+    return m_midi != nullptr && m_midi->chosen();
 }
 
 void Transport::rebuild() {

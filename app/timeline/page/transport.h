@@ -10,6 +10,7 @@
 #include "transport_clock.h"
 #include "transport_engine.h"
 #include "transport_guard.h"
+#include "transport_midi.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,8 +20,6 @@
 #include <string>
 
 namespace vensara {
-
-class MidiOutput;
 
 // The fields of the page state that the transport shares with the rest of the page: the working copy, the
 // settings it plays by, the selection and the console. The page owns them; the transport moves the playhead.
@@ -65,7 +64,7 @@ public:
     static constexpr Ms kMaxEngineLagMs = 250;
 
     // The engine and the MIDI output are lent and outlive the transport; `midi` may be null.
-    Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, MidiOutput* midi,
+    Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, TransportMidi* midi,
               std::shared_ptr<TransportClock> clock);
     ~Transport();
     Transport(const Transport&) = delete;
@@ -136,7 +135,7 @@ private:
     PageFields& m_fields;
     TransportHooks m_hooks;
     TransportEngine& m_engine;
-    MidiOutput* m_midi;
+    TransportMidi* m_midi;
     std::shared_ptr<TransportClock> m_clock;
     std::shared_ptr<TransportLife> m_life = std::make_shared<TransportLife>();
 

@@ -5,6 +5,7 @@
 #include "jack_peer.h"
 #include "jack_recording.h"
 #include "midi_output.h"
+#include "midi_output_link.h"
 #include "run_until.h"
 #include "task_result.h"
 #include "transport.h"
@@ -127,7 +128,8 @@ TEST_F(TransportJack, SongPlaysItsMidiInOrderOnTimeAndItsClickOnTheBeatGrid) {
     runUntil([] { return false; }, 2s);
 
     AudioEngineLink link(*engine);
-    Transport transport(fields, TransportHooks{}, link, midi.get(), std::make_shared<QtTransportClock>());
+    MidiOutputLink midiLink(*midi);
+    Transport transport(fields, TransportHooks{}, link, &midiLink, std::make_shared<QtTransportClock>());
     transport.play();
     ASSERT_TRUE(runUntil([&] { return transport.playing(); }, 5s)) << fields.console.statusText();
     EXPECT_EQ(fields.console.statusText(), "Playing");
