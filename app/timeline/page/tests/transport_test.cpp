@@ -404,6 +404,43 @@ TEST_F(PageTransport, PlayHoldsThePlayheadAtThePlayPositionUntilTheEnginesOutput
     }
 }
 
+// What is heard, not the system's clock, moves the playhead: here a device whose clock runs 1% slow and whose
+// output moves on in 3 ms periods. Each cue goes out once, in order, within a tick and a period of being
+// heard, and the playhead never moves back.
+TEST_F(PageTransport, PlayheadFollowsWhatIsHeardOfTheEnginesOutput) {
+    engine.startLeadMs = 45;
+    engine.clockRate = 0.99;
+    engine.periodMs = 3;
+    fields.lengthMs = 20000;
+    std::vector<Cue> cues;
+    Lines expected;
+    for (Ms t = 500; t < fields.lengthMs; t += 1000) {
+        cues.push_back(midiCue("m" + std::to_string(t), t));
+        expected.push_back("NO OUTPUT  " + timecode(t) + "  m" + std::to_string(t) + " · Note On");
+    }
+    fields.cues = CueList(cues);
+    makeTransport();
+    const Ms started = clock->now();
+    play();
+    std::vector<Ms> sentAt;
+    Ms playhead = fields.positionMs;
+    while (transport->playing()) {
+        advance(5);
+        EXPECT_GE(fields.positionMs, playhead);
+        playhead = fields.positionMs;
+        while (sentAt.size() < cueLines().size()) {
+            sentAt.push_back(clock->now() - started);
+        }
+    }
+    ASSERT_EQ(cueLines(), expected);
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        const double heardAt =
+            (static_cast<double>(cues[i].timeMs() + engine.startLeadMs)) / engine.clockRate;
+        EXPECT_GE(static_cast<double>(sentAt[i]), heardAt) << cues[i].id() << " went out before it was heard";
+        EXPECT_LE(static_cast<double>(sentAt[i]), heardAt + 5 + 3 / engine.clockRate) << cues[i].id();
+    }
+}
+
 TEST_F(PageTransport, SeekWhilePlayingHoldsThePlayheadUntilTheEngineHasFollowed) {
     const struct {
         Ms answeredAfter;
