@@ -86,7 +86,7 @@ protected:
     }
 
     void selectReceiver() {
-        const std::optional<MidiEndpointInfo> port = receiver();
+        const std::optional<MidiEndpointInfo> port = test_support::listedPort(*midi, peer->receiverPort());
         ASSERT_TRUE(port) << peer->receiverPort() << " was never listed";
         await(midi->select(*port));
     }
@@ -123,23 +123,6 @@ protected:
         runUntil([] { return false; }, 300ms); // the last notes and the last sound reach the peer
     }
 
-    std::optional<MidiEndpointInfo> receiver() {
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < end) {
-            const auto listed = follow(midi->devices());
-            if (!runUntil([&] { return listed->done; }, 10s) || !listed->value) {
-                return std::nullopt;
-            }
-            for (const MidiEndpointInfo& device : *listed->value) {
-                if (device.name == peer->receiverPort()) {
-                    return device;
-                }
-            }
-            runUntil([] { return false; }, 50ms);
-        }
-        return std::nullopt;
-    }
-
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("vensara-transport-jack-" + std::to_string(getpid()));
     const AudioStore store{folder};
@@ -153,11 +136,7 @@ protected:
 };
 
 TEST_F(TransportJack, SongPlaysItsMidiInOrderOnTimeAndItsClickOnTheBeatGrid) {
-    const std::optional<MidiEndpointInfo> port = receiver();
-    ASSERT_TRUE(port) << peer->receiverPort() << " was never listed";
-    const auto selected = follow(midi->select(*port));
-    ASSERT_TRUE(runUntil([&] { return selected->done; }, 10s));
-    ASSERT_FALSE(selected->failure) << *selected->failure;
+    ASSERT_NO_FATAL_FAILURE(selectReceiver());
 
     // A note between every two beats, each its own pitch.
     PageFields fields;

@@ -1,8 +1,12 @@
 #include "show_sync.h"
 
 #include "jack_recording.h"
+#include "midi_output.h"
+#include "run_until.h"
+#include "task_result.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,24 @@ constexpr std::int64_t kCount = 8192;
 constexpr double kStep = 1.0 / 32768.0;
 
 } // namespace
+
+std::optional<MidiEndpointInfo> listedPort(MidiOutput& midi, const std::string& name) {
+    using namespace std::chrono_literals;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto listed = follow(midi.devices());
+        if (!runUntil([&] { return listed->done; }, 10s) || !listed->value) {
+            return std::nullopt;
+        }
+        for (const MidiEndpointInfo& device : *listed->value) {
+            if (device.name == name) {
+                return device;
+            }
+        }
+        runUntil([] { return false; }, 50ms);
+    }
+    return std::nullopt;
+}
 
 std::vector<Cue> notesOnEveryBeat(int beats, Ms beatMs) {
     std::vector<Cue> cues;

@@ -2,15 +2,24 @@
 
 // What a JACK peer receives of a show: the frames of the MIDI notes against the clicks they belong to.
 #include "jack_peer.h"
+#include "midi_endpoint_info.h"
 #include "sequence.h"
 #include "time_units.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+namespace vensara {
+class MidiOutput;
+}
+
 namespace vensara::test_support {
+
+// The MIDI port named `name` as the output lists it, once listed (within 5 s); turns the Qt loop meanwhile.
+std::optional<MidiEndpointInfo> listedPort(MidiOutput& midi, const std::string& name);
 
 // A note-on cue on every beat of `beats` beats of `beatMs`, beat i playing pitch 24 + i % 96.
 std::vector<Cue> notesOnEveryBeat(int beats, Ms beatMs);
