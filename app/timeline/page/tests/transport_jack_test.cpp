@@ -292,10 +292,13 @@ TEST_F(TransportJack, MidiLandsWithItsClickAndTheBackingPlaysOnThroughReschedule
     fields.metronomeVolume = 1.0;
     fields.cues = CueList(cues);
 
-    // The click alone on the left, the backing alone on the right; the later clip on a second output.
+    // The click alone on the left, the backing alone on the right; the later clip on a second output of the
+    // same device. The click stays on the system default when the main output is chosen, so that the notes
+    // are measured against one output's clock: two outputs' clocks, noted at one start, may lie a period
+    // apart.
     ASSERT_FALSE(engine->outputs().empty());
     const std::string device = engine->outputs().front().id;
-    await(engine->route("metronome", AudioRoute{"", 0, 1}));
+    await(engine->route("metronome", AudioRoute{"default", 0, 1}));
     await(engine->route("backing-1", AudioRoute{"", 1, 1}));
     await(engine->route("audio-1", AudioRoute{device, 0, 2}));
     ASSERT_NO_FATAL_FAILURE(recordOutputs(fields.lengthMs + 3000, 2));
