@@ -96,9 +96,7 @@ QVariant AudioEngine::runAction(const QVariantMap& request) {
         return storeSettings(request);
     }
     if (name == "start") {
-        if (const std::optional<double> time = request::optionalNumber(request, "start", "time")) {
-            m_position = *time;
-        }
+        playFrom(request::optionalNumber(request, "start", "time").value_or(m_position));
         m_playing = true;
         m_lastWatchPosition = -1; // the new start is not a stall
         applySettings();
@@ -106,7 +104,7 @@ QVariant AudioEngine::runAction(const QVariantMap& request) {
         return true;
     }
     if (name == "seek") {
-        m_position = request::number(request, "seek", "time");
+        playFrom(request::number(request, "seek", "time"));
         m_lastWatchPosition = -1; // a seek back to the last seen position is not a stall
         if (m_playing) {
             reschedule();
@@ -167,7 +165,7 @@ QCoro::Task<QVariant> AudioEngine::runPrepare(std::vector<Clip> clips) {
     m_unplayableClips = std::move(unplayable);
     releaseUnpreparedClips();
     if (m_playing && moved) {
-        rescheduleFromNativePosition();
+        reschedule();
     }
     co_return true;
 }
@@ -267,9 +265,6 @@ QVariant AudioEngine::storeSettings(const QVariantMap& request) {
 QVariant AudioEngine::selectMainOutput(const QVariantMap& request) {
     const std::string id = request::nativeDeviceId(request::text(request, "output", "id"));
     const bool moved = id != m_mainOutputId;
-    if (m_playing && moved) {
-        m_position = m_native->position();
-    }
     m_mainOutputId = id;
     for (const auto& [lane, gain] : m_laneGains) {
         sendRoute(lane, routeOf(lane));
@@ -297,7 +292,7 @@ QVariant AudioEngine::routeLane(const QVariantMap& request) {
     }
     const bool routed = sendRoute(lane, decoded);
     if (routed && m_playing && before != after) {
-        rescheduleFromNativePosition();
+        reschedule();
     }
     return routed;
 }
@@ -330,6 +325,16 @@ void AudioEngine::applySettings() {
     m_native->settings(m_bpm, m_clickEnabled, m_beatsPerBar, m_beatUnit, m_metronomeVolume);
 }
 
+// The engine goes on with its time line when started again from the position it runs from, so a start or a
+// seek there while it plays starts it afresh.
+void AudioEngine::playFrom(double position) {
+    if (m_playing && position == m_position) {
+        m_native->stop();
+    }
+    m_position = position;
+}
+
+// While playing, this continues where the engine is heard: m_position is still the one it was started from.
 void AudioEngine::reschedule() {
     m_native->start(m_position);
     for (const auto& [lane, gain] : m_laneGains) {
@@ -341,11 +346,6 @@ void AudioEngine::reschedule() {
         }
         m_native->schedule(clip.id, clip.lane, clip.time, m_position, clip.crop, clip.heard);
     }
-}
-
-void AudioEngine::rescheduleFromNativePosition() {
-    m_position = m_native->position();
-    reschedule();
 }
 
 } // namespace vensara

@@ -185,8 +185,8 @@ private:
     const AudioRoute& routeOf(const std::string& lane) const;
     const std::string& effectiveDevice(const AudioRoute& route) const;
     void applySettings();
+    void playFrom(double position);
     void reschedule();
-    void rescheduleFromNativePosition();
     enum class ClipLoad { loaded, missing, undecodable };
     ClipLoad loadClip(const std::string& id);
     void releaseUnpreparedClips();

@@ -111,25 +111,31 @@ VN_API int32_t vn_peaks(const char* clip, float* out, int32_t count);
  * time at which the audible part begins, `position` the position given to the last vn_start, `crop` the
  * seconds cut from the clip's start and `heard` the seconds to play (0 or less: to the end; never more than
  * the clip holds after the crop). The voice starts at its exact frame on the output's clock, relative to
- * the clock noted at the last vn_start; a part that began before `position` starts at once from the right
- * frame. Answers 0 when scheduled and also when there is nothing to play (crop past the end, audible part
- * over before `position`); -1 for an unknown clip, a lane that cannot be made, 512 voices in use, a time
- * that is not a number, or a sound that miniaudio refused. Times beyond 1,000,000 seconds are clamped. */
+ * the clock noted at the last vn_start; a part that began before `position`, or whose first frame the
+ * output has passed, starts at once from the right frame. Answers 0 when scheduled and also when there is
+ * nothing to play (crop past the end, audible part over before `position`); -1 for an unknown clip, a lane
+ * that cannot be made, 512 voices in use, a time that is not a number, or a sound that miniaudio refused.
+ * Times beyond 1,000,000 seconds are clamped. */
 VN_API int32_t vn_schedule(const char* clip, const char* lane, double clip_time, double position, double crop,
                            double heard);
 
 /* Starts the transport at the timeline `position` (seconds; not a number counts as 0): releases every
  * voice, notes each output's clock a short lead ahead of now, so that voices scheduled right after start
- * complete, and starts the click. Answers 0, or -1 when the click could not start (the transport runs all
- * the same). */
+ * complete, and starts the click. While the transport runs, starting it again at the position it was
+ * started at keeps every output's clock as noted: the voices are released and the click restarted in step,
+ * so that clips scheduled again continue where they are heard, with no repeat and no gap. Answers 0, or -1
+ * when the click could not start (the transport runs all the same). */
 VN_API int32_t vn_start(double position);
 
 /* Stops the transport, the preview, every voice and the click. The start position is kept. */
 VN_API void vn_stop(void);
 
-/* Answers the transport position in seconds: while running, the start position plus the time output slot
- * 0 has played since the start, less the time still to go while its clock has not reached the start (the
- * lead); otherwise the position given to the last vn_start (0.0 before any). */
+/* Answers the transport position in seconds as it is heard on output slot 0: while running, the start
+ * position plus the time slot 0 has rendered since the start less its device's output latency (its
+ * periods, the one being played included); before the output is heard at the start position (the start
+ * lead and the latency), a position just before it, so that the caller can tell how long it still takes.
+ * It moves on with each period the device takes. Otherwise the position given to the last vn_start (0.0
+ * before any). */
 VN_API double vn_position(void);
 
 /* Answers 1 while the transport runs, else 0. */

@@ -71,6 +71,16 @@ ma_uint64 startLead(ma_engine& engine) {
     return 2 * static_cast<ma_uint64>(engine.nodeGraph.processingSizeInFrames) + kSampleRate / 25;
 }
 
+ma_uint64 outputLatency(ma_engine& engine) {
+    ma_device* device = ma_engine_get_device(&engine);
+    if (device == nullptr || device->playback.internalSampleRate == 0) {
+        return 0;
+    }
+    ma_uint64 periods = device->playback.internalPeriods > 0 ? device->playback.internalPeriods : 1;
+    return periods * device->playback.internalPeriodSizeInFrames * kSampleRate /
+           device->playback.internalSampleRate;
+}
+
 ma_node* outputTarget(OutputSlot& slot) {
     return slot.meterActive ? static_cast<ma_node*>(&slot.meter.base)
                             : ma_engine_get_endpoint(&slot.soundEngine);

@@ -24,4 +24,8 @@ void closeAllOutputs();
 // heard from their first frame even when the control thread is held up for a moment.
 ma_uint64 startLead(ma_engine& engine);
 
+// Frames between what the engine has rendered and what is heard: the device's periods, the one being played
+// included (one on JACK, whose peers get a cycle's audio in that cycle). 0 without a device.
+ma_uint64 outputLatency(ma_engine& engine);
+
 } // namespace vensara::audio

@@ -155,7 +155,7 @@ double transportPosition() {
     auto now = static_cast<std::int64_t>(ma_engine_get_time_in_pcm_frames(&main.soundEngine));
     // Before the start frame (the start lead) the position lies just before the start position, so that a
     // caller can tell how long the output still takes to reach it.
-    std::int64_t elapsed = now - main.startClock;
+    std::int64_t elapsed = now - static_cast<std::int64_t>(outputLatency(main.soundEngine)) - main.startClock;
     return state.transport.startPosition +
            static_cast<double>(elapsed) / static_cast<double>(ma_engine_get_sample_rate(&main.soundEngine));
 }
@@ -221,13 +221,17 @@ VN_API int32_t vn_start(double position) {
     EngineState& state = engineState();
     stopAllVoices();
     stopMetronome();
+    double start = std::isnan(position) ? 0.0 : clampedSeconds(position);
+    // Started again from where it runs from, the transport keeps its time line: what is scheduled next
+    // continues in step with what is being heard.
+    bool continuing = state.transport.running && start == state.transport.startPosition;
     for (OutputSlot& slot : state.outputs) {
-        if (slot.inUse) {
+        if (slot.inUse && !continuing) {
             slot.startClock = static_cast<std::int64_t>(ma_engine_get_time_in_pcm_frames(&slot.soundEngine) +
                                                         startLead(slot.soundEngine));
         }
     }
-    state.transport.startPosition = std::isnan(position) ? 0.0 : clampedSeconds(position);
+    state.transport.startPosition = start;
     state.transport.running = true;
     return startMetronome();
 }

@@ -16,6 +16,8 @@ using namespace vensara::audio::testing;
 namespace {
 
 constexpr int kRate = 48000;
+// What output slot 0 has rendered is heard this much later.
+constexpr std::int64_t kLatency = kFakePeriods * kFakePeriod;
 
 // Sample i of the test clip's left channel: a distinct value for every frame of a 12-second clip.
 float sampleAt(ma_uint64 frame) {
@@ -104,7 +106,8 @@ TEST_F(Transport, RefusesOrClampsTimesThatAreNoPlacement) {
     double nan = std::numeric_limits<double>::quiet_NaN();
     double inf = std::numeric_limits<double>::infinity();
     ASSERT_EQ(vn_start(nan), 0);
-    EXPECT_EQ(vn_position(), -static_cast<double>(startClock()) / kRate) << "0, less the lead still to go";
+    EXPECT_EQ(vn_position(), -static_cast<double>(startClock() + kLatency) / kRate)
+        << "0, less the lead and the latency still to go";
     EXPECT_EQ(vn_schedule("ten", "audio-1", nan, 0.0, 0.0, 0.0), -1);
     EXPECT_EQ(vn_schedule("ten", "audio-1", 0.0, 0.0, nan, 0.0), -1);
     EXPECT_EQ(vn_schedule("ten", "audio-1", 0.0, 0.0, 0.0, nan), -1);
@@ -155,12 +158,13 @@ TEST_F(Transport, WaitingVoiceIsNotPlayingYet) {
     EXPECT_EQ(vn_voice_playing(0), 1);
 }
 
-TEST_F(Transport, PositionFollowsTheMainOutputClock) {
+TEST_F(Transport, PositionFollowsWhatTheMainOutputHasRenderedLessItsLatency) {
     EXPECT_EQ(vn_position(), 0.0);
     EXPECT_EQ(vn_running(), 0);
     ASSERT_EQ(vn_start(12.5), 0);
     EXPECT_EQ(vn_running(), 1);
-    // Through the lead before the start frame the position counts up to the start position, then on.
+    // Through the lead and the latency before the start frame is heard the position counts up to the start
+    // position, then on.
     const std::int64_t lead = startClock(); // the clock stood at 0 when the transport started
     const auto block =
         static_cast<std::int64_t>(engineState().outputs[0].soundEngine.nodeGraph.processingSizeInFrames);
@@ -169,10 +173,11 @@ TEST_F(Transport, PositionFollowsTheMainOutputClock) {
         std::int64_t renderedTo;
         double position;
     } steps[] = {
-        {0, 12.5 - static_cast<double>(lead) / kRate},
-        {block, 12.5 - static_cast<double>(lead - block) / kRate},
-        {lead, 12.5},
-        {lead + 24'000, 13.0},
+        {0, 12.5 - static_cast<double>(lead + kLatency) / kRate},
+        {block, 12.5 - static_cast<double>(lead + kLatency - block) / kRate},
+        {lead, 12.5 - static_cast<double>(kLatency) / kRate},
+        {lead + kLatency, 12.5},
+        {lead + kLatency + 24'000, 13.0},
     };
     std::int64_t rendered = 0;
     for (const auto& step : steps) {
@@ -184,6 +189,30 @@ TEST_F(Transport, PositionFollowsTheMainOutputClock) {
     EXPECT_EQ(vn_running(), 0);
     EXPECT_EQ(vn_position(), 12.5);
     EXPECT_EQ(vn_sample_rate(), 48000);
+}
+
+// Started again from the position it runs from, the transport keeps its time line: a clip scheduled again
+// goes on from the frame it had reached. Started from elsewhere, it starts afresh.
+TEST_F(Transport, StartingAgainFromTheRunningPositionKeepsTheTimeLine) {
+    ASSERT_EQ(vn_start(0.0), 0);
+    const std::int64_t start = startClock();
+    ASSERT_EQ(vn_schedule("ten", "audio-1", 0.0, 0.0, 0.0, 0.0), 0);
+    std::vector<float> left = renderLeft(start + 4800);
+    ASSERT_EQ(vn_start(0.0), 0);
+    EXPECT_EQ(startClock(), start);
+    ASSERT_EQ(vn_schedule("ten", "audio-1", 0.0, 0.0, 0.0, 0.0), 0);
+    const std::vector<float> more = renderLeft(4800);
+    left.insert(left.end(), more.begin(), more.end());
+    std::int64_t wrong = 0;
+    for (std::int64_t frame = start; frame < start + 9600; ++frame) {
+        wrong +=
+            left[static_cast<std::size_t>(frame)] == sampleAt(static_cast<ma_uint64>(frame - start)) ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0) << "frames repeated, skipped or silent";
+
+    ASSERT_EQ(vn_start(1.0), 0);
+    EXPECT_GT(startClock(), start + 9600);
+    EXPECT_EQ(vn_voice_count_raw(), 0);
 }
 
 TEST_F(Transport, StartReleasesEveryVoice) {

@@ -138,6 +138,10 @@ TEST_F(AudioEngineRequests, EachActionMakesItsNativeCallsAndAnswers) {
         {{{"action", "seek"}, {"time", 4}},
          {"vn_start 4", "vn_lane_gain 'audio-1' 0.5", "vn_lane_gain 'backing' 1"},
          true},
+        // The engine would go on from 4 where it is heard: a seek there starts it afresh.
+        {{{"action", "seek"}, {"time", 4}},
+         {"vn_stop", "vn_start 4", "vn_lane_gain 'audio-1' 0.5", "vn_lane_gain 'backing' 1"},
+         true},
         {{{"action", "stop"}}, {"vn_stop"}, true},
         {{{"action", "route"}, {"lane", "audio-2"}, {"route", "dev|1|1"}},
          {"vn_lane_route 'audio-2' 'dev' 1 1"},
@@ -229,7 +233,6 @@ TEST_F(AudioEngineRequests, StartSchedulesClipsUpToTheSongsEndWithTheirCropAndLe
 TEST_F(AudioEngineRequests, PrepareWhilePlayingReschedulesOnlyWhenAClipMoved) {
     send(prepareOf({clip("a", 1), clip("b", 2)}));
     send({{"action", "start"}, {"time", 0}});
-    stub.answer("vn_position", 3.25);
     struct Case {
         QVariantList clips;
         bool reschedules;
@@ -244,7 +247,7 @@ TEST_F(AudioEngineRequests, PrepareWhilePlayingReschedulesOnlyWhenAClipMoved) {
     for (const Case& c : cases) {
         stub.clearCalls();
         EXPECT_EQ(send(prepareOf(c.clips)), true);
-        EXPECT_EQ(stub.callsOf({"vn_start"}), c.reschedules ? Calls{"vn_start 3.25"} : Calls{});
+        EXPECT_EQ(stub.callsOf({"vn_start"}), c.reschedules ? Calls{"vn_start 0"} : Calls{});
     }
 }
 
@@ -252,7 +255,6 @@ TEST_F(AudioEngineRequests, RouteReschedulesOnlyWhenTheLanePlaysOnAnotherDevice)
     send(prepareOf({clip("a", 1, "audio-2")}));
     send({{"action", "output"}, {"id", "main"}});
     send({{"action", "start"}, {"time", 0}});
-    stub.answer("vn_position", 2);
     struct Case {
         const char* route;
         Calls calls;
@@ -260,12 +262,11 @@ TEST_F(AudioEngineRequests, RouteReschedulesOnlyWhenTheLanePlaysOnAnotherDevice)
     const Case cases[] = {
         {"main|0|1", {"vn_lane_route 'audio-2' 'main' 0 1"}}, // same device as the main output
         {"other|0|2",
-         {"vn_lane_route 'audio-2' 'other' 0 2", "vn_position", "vn_start 2",
-          "vn_schedule 'a' 'audio-2' 1 2 0 1"}},
+         {"vn_lane_route 'audio-2' 'other' 0 2", "vn_start 0", "vn_schedule 'a' 'audio-2' 1 0 0 1"}},
         {"other|1|1", {"vn_lane_route 'audio-2' 'other' 1 1"}},
         {"|0|2",
-         {"vn_lane_route 'audio-2' 'main' 0 2", "vn_position", "vn_start 2",
-          "vn_schedule 'a' 'audio-2' 1 2 0 1"}}, // the default route: back to the main output
+         {"vn_lane_route 'audio-2' 'main' 0 2", "vn_start 0",
+          "vn_schedule 'a' 'audio-2' 1 0 0 1"}}, // the default route: back to the main output
         {"|0|2", {"vn_lane_route 'audio-2' 'main' 0 2"}},
     };
     for (const Case& c : cases) {
@@ -285,15 +286,41 @@ TEST_F(AudioEngineRequests, OutputChosenWhilePlayingReschedulesTheClipsThere) {
     send({{"action", "mix"}, {"lanes", QVariantMap{{"audio-1", 0.5}}}, {"metronomeVolume", 0.6}});
     send({{"action", "route"}, {"lane", "metronome"}, {"route", "click|0|1"}});
     send({{"action", "start"}, {"time", 0}});
-    stub.answer("vn_position", 4.5);
     stub.clearCalls();
     send({{"action", "output"}, {"id", "usb"}});
     EXPECT_EQ(stub.calls(),
-              (Calls{"vn_position", "vn_lane_route 'audio-1' 'usb' 0 2", "vn_metronome_route 'click' 0 1",
-                     "vn_start 4.5", "vn_lane_gain 'audio-1' 0.5", "vn_schedule 'a' 'audio-1' 1 4.5 0 1"}));
+              (Calls{"vn_lane_route 'audio-1' 'usb' 0 2", "vn_metronome_route 'click' 0 1", "vn_start 0",
+                     "vn_lane_gain 'audio-1' 0.5", "vn_schedule 'a' 'audio-1' 1 0 0 1"}));
     stub.clearCalls();
     send({{"action", "output"}, {"id", "usb"}});
     EXPECT_TRUE(stub.callsOf({"vn_start"}).empty()) << "the same output again moves nothing";
+}
+
+// A moved clip, a lane routed elsewhere and another output, each while playing: the engine goes on where it
+// is heard, neither repeating what was heard nor falling behind.
+TEST_F(AudioEngineRequests, ReschedulesWhilePlayingContinueWhereTheEngineIsHeard) {
+    send(prepareOf({clip("a", 1), clip("b", 2, "audio-2")}));
+    send({{"action", "start"}, {"time", 1.5}});
+    stub.advance(2);
+    const double heard = engine->native()->position();
+    const std::vector<std::function<void()>> reschedules = {
+        [&] {
+            send(prepareOf({clip("a", 1.25), clip("b", 2, "audio-2")}));
+        },
+        [&] {
+            send({{"action", "route"}, {"lane", "audio-2"}, {"route", "other|0|2"}});
+        },
+        [&] {
+            send({{"action", "output"}, {"id", "usb"}});
+        },
+    };
+    stub.clearCalls();
+    for (const auto& reschedule : reschedules) {
+        reschedule();
+        stub.advance(0.5);
+    }
+    EXPECT_DOUBLE_EQ(engine->native()->position(), heard + 1.5);
+    EXPECT_EQ(stub.callsOf({"vn_start"}), (Calls{"vn_start 1.5", "vn_start 1.5", "vn_start 1.5"}));
 }
 
 // Three overlapping prepares, the middle one failing: each caller sees its own outcome, in call order.

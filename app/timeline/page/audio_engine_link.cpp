@@ -28,8 +28,7 @@ void AudioEngineLink::stopAudio() {
     m_engine.stopAudio();
 }
 
-// The engine's position is that of the frames it has rendered, which is what a click setting acts on.
-std::optional<double> AudioEngineLink::renderedPositionMs() const {
+std::optional<double> AudioEngineLink::heardPositionMs() const {
     if (!m_engine.ready() || !m_engine.playing() || !m_engine.native()) {
         return std::nullopt;
     }

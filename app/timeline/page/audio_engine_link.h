@@ -18,7 +18,7 @@ public:
     QCoro::Task<QVariant> prepare(CueList cues) override;
     QCoro::Task<void> settings(ClickSettings click) override;
     void stopAudio() override;
-    std::optional<double> renderedPositionMs() const override;
+    std::optional<double> heardPositionMs() const override;
 
 private:
     AudioEngine& m_engine;

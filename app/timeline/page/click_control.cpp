@@ -24,6 +24,20 @@ QVariantMap mixRequest(const LaneList& lanes, double metronomeVolume, bool silen
     return {{"action", "mix"}, {"lanes", volumes}, {"metronomeVolume", metronomeVolume}};
 }
 
+// A click setting takes effect where the engine renders, ahead of what is heard by the output's latency and
+// up to a period, and the next chance to send one comes a tick later. So a switch for a beat is decided once
+// the time heard has passed half way from the beat before it: that beat's click has been rendered by then,
+// and the switch is in time for any output whose latency, period and tick together stay below half a beat.
+// The first beat has no click before it to wait for.
+Ms switchHorizon(const TempoMap& map, Ms now, Ms limit) {
+    const std::optional<Ms> next = map.nextBeat(now);
+    if (!next) {
+        return std::max(now, limit);
+    }
+    const std::optional<Ms> previous = map.previousBeat(*next);
+    return !previous || 2 * now >= *previous + *next ? std::min(*next, limit) : now;
+}
+
 } // namespace
 
 bool Transport::clickAt(Ms t) const {
@@ -69,21 +83,11 @@ QCoro::Task<> Transport::applyMix() {
     co_await mixing;
 }
 
-void Transport::sampleLead(Ms playheadMs) {
-    if (m_engine.ready()) {
-        if (const std::optional<double> rendered = m_engine.renderedPositionMs()) {
-            m_clickLead.sample(*rendered, playheadMs);
-        }
-    }
-}
-
-// A switch sent now reaches the engine's output at the rendered position, and the next chance to send one
-// comes a period later: so it is decided for the time that lies that far ahead.
 Ms Transport::clickHorizon(Ms now) const {
     if (!m_engine.ready()) {
         return now;
     }
-    return std::min(m_fields.lengthMs, now + m_clickLead.lead() + kTickPeriod.count());
+    return switchHorizon(*grid(), now, m_fields.lengthMs);
 }
 
 void Transport::switchClick(Ms now) {
@@ -119,7 +123,17 @@ void Transport::applyCountIn(Ms time, const std::optional<CountingIn>& counting)
         return;
     }
     const CountInPhase& phase = counting->phase;
-    unawaited(sendClick(true, static_cast<std::int64_t>(phase.beatIndex), phase.beatMs, phase.tempo, true),
+    // A count clicks on the song's own beats. Counted from the last of them up to `time` (the beat a switch
+    // ahead of time is sent for), its long cymbal keeps silent before that beat instead of ringing from the
+    // middle of the beat the switch is sent in.
+    BeatAnchor from{phase.beatMs, phase.beatIndex};
+    if (phase.phase == "count") {
+        const auto map = grid();
+        if (const std::optional<Ms> beat = map->previousBeat(time + 1); beat && *beat > phase.beatMs) {
+            from = {*beat, map->beatIndexAtOrAfter(*beat)};
+        }
+    }
+    unawaited(sendClick(true, static_cast<std::int64_t>(from.index), from.timeMs, phase.tempo, true),
               "Count-in failed: ");
 }
 
@@ -158,16 +172,18 @@ QCoro::Task<> Transport::countIn() {
                 engine.audio({{"action", "start"}, {"time", static_cast<double>(first) / 1000.0}});
             co_await starting;
         }
+        // The count shows the beat being heard: the engine's output reaches `first` a start lead and its
+        // latency after the start. Without a position from the engine the stopwatch stands in for it.
         const std::unique_ptr<Stopwatch> watch = clock->stopwatch();
         watch->restart();
-        if (guard) {
-            m_clickLead.reset();
-        }
+        const auto heardAt = [&] {
+            const std::optional<double> heard = guard ? engine.heardPositionMs() : std::nullopt;
+            return heard ? static_cast<Ms>(std::floor(*heard)) : first + watch->elapsedMs();
+        };
         std::optional<std::string> word;
-        while (guard && watch->elapsedMs() < end - first) {
-            const Ms at = first + watch->elapsedMs();
-            sampleLead(at);
-            const Ms ahead = std::min(end - 1, at + m_clickLead.lead() + kCountInStep.count());
+        while (guard && heardAt() < end) {
+            const Ms at = heardAt();
+            const Ms ahead = switchHorizon(*map, at, end - 1);
             const std::optional<CountInPhase> switching = map->phaseOf(run, style, ahead, end);
             if (switching && switching->phase != word) {
                 word = switching->phase;
@@ -178,8 +194,7 @@ QCoro::Task<> Transport::countIn() {
                     break;
                 }
             }
-            const std::optional<CountInPhase> shown =
-                map->phaseOf(run, style, first + watch->elapsedMs(), end);
+            const std::optional<CountInPhase> shown = map->phaseOf(run, style, heardAt(), end);
             if (shown && shown->number != m_countInBeat) {
                 m_countInBeat = shown->number;
                 rebuild();

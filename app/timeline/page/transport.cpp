@@ -1,7 +1,6 @@
 #include "transport.h"
 
 #include "errors.h"
-#include "midi_output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +40,7 @@ std::string_view tagOf(const Cue& cue, bool midiChosen) {
 
 } // namespace
 
-Transport::Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, MidiOutput* midi,
+Transport::Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, TransportMidi* midi,
                      std::shared_ptr<TransportClock> clock)
     : m_fields(fields)
     , m_hooks(std::move(hooks))
@@ -66,7 +65,7 @@ TransportGuard Transport::nextGeneration() {
 }
 
 bool Transport::midiChosen() const {
-    return m_midi != nullptr && m_midi->selectedDevice().has_value();
+    return m_midi != nullptr && m_midi->chosen();
 }
 
 void Transport::rebuild() {
@@ -198,8 +197,7 @@ QCoro::Task<> Transport::play() {
     m_starting = false;
     // A seek while the start was under way moved the position the engine was started at.
     m_playStartMs = m_fields.positionMs;
-    startPlayhead(engineLagMs());
-    m_clickLead.reset();
+    startPlayhead(engineFollows());
     m_playing = true;
     rebuild();
     if (m_hooks.transportChanged) {
@@ -257,12 +255,11 @@ void Transport::seek(Ms ms) {
         return;
     }
     m_playStartMs = at;
-    m_clickLead.reset();
     const bool engineReady = m_engine.ready();
     if (engineReady) {
         m_awaitedSeek = ++m_seeks;
     } else {
-        startPlayhead(0);
+        startPlayhead(false);
     }
     if (m_midi != nullptr) {
         try {
@@ -289,32 +286,39 @@ QCoro::Task<> Transport::seekEngine(Ms at, std::uint64_t seek) {
     }
     // A newer seek, start or pause has set the playhead already; after a failure it moves on at once.
     if (g && m_awaitedSeek == seek) {
-        startPlayhead(failure ? 0 : engineLagMs());
+        startPlayhead(!failure && engineFollows());
     }
     if (failure) {
         std::rethrow_exception(failure);
     }
 }
 
-Ms Transport::engineLagMs() const {
+bool Transport::engineFollows() const {
     if (!m_engine.ready()) {
-        return 0;
+        return false;
     }
-    const std::optional<double> rendered = m_engine.renderedPositionMs();
-    if (!rendered) {
-        return 0;
-    }
-    const double behind = static_cast<double>(m_playStartMs) - *rendered;
-    if (!(behind >= 0 && behind <= static_cast<double>(kMaxEngineLagMs))) {
-        return 0;
-    }
-    return static_cast<Ms>(std::ceil(behind));
+    const std::optional<double> heard = m_engine.heardPositionMs();
+    return heard &&
+           std::fabs(static_cast<double>(m_playStartMs) - *heard) <= static_cast<double>(kMaxEngineLagMs);
 }
 
-void Transport::startPlayhead(Ms holdMs) {
+void Transport::startPlayhead(bool followEngine) {
     m_awaitedSeek.reset();
-    m_holdMs = holdMs;
+    m_followsEngine = followEngine;
     m_stopwatch->restart();
+}
+
+// Following what is heard, the playhead and the MIDI it hands out keep step with the audio however the
+// device's clock runs against the system's.
+std::optional<Ms> Transport::playheadMs() const {
+    if (!m_followsEngine) {
+        return m_playStartMs + m_stopwatch->elapsedMs();
+    }
+    const std::optional<double> heard = m_engine.ready() ? m_engine.heardPositionMs() : std::nullopt;
+    if (!heard || *heard < static_cast<double>(m_playStartMs)) {
+        return std::nullopt;
+    }
+    return std::max(m_fields.positionMs, static_cast<Ms>(std::floor(*heard)));
 }
 
 void Transport::jump(Ms ms) {
@@ -368,13 +372,11 @@ bool Transport::step(bool forward) {
 }
 
 void Transport::tick() {
-    const Ms sinceStart = m_stopwatch->elapsedMs();
-    if (m_awaitedSeek || sinceStart < m_holdMs) {
-        return; // the engine's output has not reached the play position yet
+    const std::optional<Ms> playhead = m_awaitedSeek ? std::nullopt : playheadMs();
+    if (!playhead) {
+        return; // the engine's output is not heard at the play position yet
     }
-    const Ms elapsed = m_playStartMs + sinceStart - m_holdMs;
-    const Ms now = std::min(m_fields.lengthMs, elapsed);
-    sampleLead(elapsed);
+    const Ms now = std::min(m_fields.lengthMs, *playhead);
     try {
         emitCues(now);
     } catch (const std::exception& error) {

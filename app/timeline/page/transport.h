@@ -1,6 +1,5 @@
 #pragma once
 
-#include "click_lead.h"
 #include "page_console.h"
 #include "sections.h"
 #include "sequence.h"
@@ -10,6 +9,7 @@
 #include "transport_clock.h"
 #include "transport_engine.h"
 #include "transport_guard.h"
+#include "transport_midi.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,8 +19,6 @@
 #include <string>
 
 namespace vensara {
-
-class MidiOutput;
 
 // The fields of the page state that the transport shares with the rest of the page: the working copy, the
 // settings it plays by, the selection and the console. The page owns them; the transport moves the playhead.
@@ -61,11 +59,13 @@ class Transport {
 public:
     static constexpr std::chrono::milliseconds kTickPeriod{5};
     static constexpr std::chrono::milliseconds kCountInStep{20};
-    // The longest start lead of the engine that the playhead waits for; one farther behind did not follow.
+    // The farthest from the play position that the engine's output may be heard when it answers a start or
+    // seek (its start lead and its latency): one farther off did not follow, and the playhead goes by the
+    // stopwatch instead.
     static constexpr Ms kMaxEngineLagMs = 250;
 
     // The engine and the MIDI output are lent and outlive the transport; `midi` may be null.
-    Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, MidiOutput* midi,
+    Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, TransportMidi* midi,
               std::shared_ptr<TransportClock> clock);
     ~Transport();
     Transport(const Transport&) = delete;
@@ -77,8 +77,6 @@ public:
     Ms playStartMs() const { return m_playStartMs; }
     std::optional<int> countInBeat() const { return m_countInBeat; }
     const std::optional<std::string>& lastCountInKey() const { return m_lastCountInKey; }
-    // How far ahead of the playhead click switches are sent.
-    Ms clickLeadMs() const { return m_clickLead.lead(); }
 
     // Starts playback, or pauses when playing or starting.
     QCoro::Task<> play();
@@ -120,15 +118,18 @@ private:
     void unawaited(QCoro::Task<> step, std::string prefix);
     static QCoro::Task<> reportFailure(QCoro::Task<> step, std::string prefix, Transport* transport,
                                        TransportGuard guard);
-    // How far the engine's output is still behind the play position, as far as the playhead waits for it.
-    Ms engineLagMs() const;
-    // Sets the playhead moving from the play position after `holdMs`.
-    void startPlayhead(Ms holdMs);
+    // Whether the engine's output is heard near enough to the play position for the playhead to follow it.
+    bool engineFollows() const;
+    // Sets the playhead moving from the play position: with what is heard of the engine's output, or with the
+    // stopwatch.
+    void startPlayhead(bool followEngine);
+    // Where the song is now, never before where the playhead was; none while the engine's output has yet to
+    // be heard at the play position.
+    std::optional<Ms> playheadMs() const;
     // The engine's "seek" for seek number `seek`; its answer sets the playhead moving unless a newer one
     // came.
     QCoro::Task<> seekEngine(Ms at, std::uint64_t seek);
-    void sampleLead(Ms playheadMs);
-    // The time whose click a switch sent now takes effect at.
+    // The time up to which click switches are decided at `now`.
     Ms clickHorizon(Ms now) const;
     void switchClick(Ms now);
     void stampCue(const Cue& cue);
@@ -136,26 +137,25 @@ private:
     PageFields& m_fields;
     TransportHooks m_hooks;
     TransportEngine& m_engine;
-    MidiOutput* m_midi;
+    TransportMidi* m_midi;
     std::shared_ptr<TransportClock> m_clock;
     std::shared_ptr<TransportLife> m_life = std::make_shared<TransportLife>();
 
     SequenceCursor m_cursor;
-    // Runs ahead of `m_cursor` by the click lead, for the tempo and click switches.
+    // Runs ahead of `m_cursor` up to the click horizon, for the tempo and click switches.
     SequenceCursor m_clickCursor;
     std::unique_ptr<Stopwatch> m_stopwatch;
     std::unique_ptr<Ticker> m_playbackTicker;
     bool m_playing = false;
     bool m_starting = false;
     Ms m_playStartMs = 0;
-    // The engine plays a start or seek position a lead after it answers, so the playhead waits there until
-    // the newest seek is answered (its number) and then for `m_holdMs` of the stopwatch.
+    // The engine's output is heard at a start or seek position a while after it answers, so the playhead
+    // waits there until the newest seek is answered (its number) and then until the output is heard there.
     std::uint64_t m_seeks = 0;
     std::optional<std::uint64_t> m_awaitedSeek;
-    Ms m_holdMs = 0;
+    bool m_followsEngine = false;
     std::optional<int> m_countInBeat;
     std::optional<std::string> m_lastCountInKey;
-    ClickLead m_clickLead;
 };
 
 } // namespace vensara

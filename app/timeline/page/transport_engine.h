@@ -29,10 +29,10 @@ public:
     virtual QCoro::Task<void> settings(ClickSettings click) = 0;
     // "stop" when ready, not waited for.
     virtual void stopAudio() = 0;
-    // The timeline position in ms up to which the engine has rendered its output, while its transport runs;
-    // none otherwise. The click follows that position, not the one being heard. Just after a start or seek it
-    // lies before the requested position while the output has still to reach it.
-    virtual std::optional<double> renderedPositionMs() const = 0;
+    // The timeline position in ms being heard on the engine's main output, while its transport runs; none
+    // otherwise. Just after a start or seek it lies before the requested position while the output has still
+    // to reach it. A click setting takes effect further ahead, where the engine renders.
+    virtual std::optional<double> heardPositionMs() const = 0;
 };
 
 } // namespace vensara

@@ -114,7 +114,7 @@ void fillDescriptor(ma_device_descriptor& descriptor, ma_uint32 channels) {
     ma_channel_map_init_standard(ma_standard_channel_map_default, descriptor.channelMap, MA_MAX_CHANNELS,
                                  channels);
     descriptor.periodSizeInFrames = kFakePeriod;
-    descriptor.periodCount = 2;
+    descriptor.periodCount = kFakePeriods;
 }
 
 ma_result deviceInit(ma_device* device, const ma_device_config* config, ma_device_descriptor* playback,

@@ -20,6 +20,8 @@ struct FakeDeviceSpec {
 
 // The period of every fake device: the engines on them render in blocks of this size.
 inline constexpr ma_uint32 kFakePeriod = 480;
+// Every fake output holds this many periods: what it renders is heard that much later.
+inline constexpr ma_uint32 kFakePeriods = 2;
 
 class FakeAudio {
 public:

@@ -151,6 +151,14 @@ struct JackPeer::Receiver {
 
     jack_client_t* client = nullptr;
     jack_port_t* input = nullptr;
+    std::array<jack_port_t*, 2> audio{};
+    // Interleaved stereo, sized before the recording starts; the cycle writes only what it publishes.
+    std::vector<float> audioSamples;
+    std::atomic<bool> recording{false};
+    std::atomic<std::size_t> recordedFrames{0};
+    std::atomic<std::uint32_t> firstRecordedFrame{0};
+    std::atomic<std::size_t> frameJumps{0};
+    std::uint32_t nextRecordedFrame = 0; // the real-time thread's own
     std::vector<Slot> slots = std::vector<Slot>(kCapacity);
     std::atomic<std::size_t> filled{0};
     // Events that arrived but could not be kept (no slot left, or longer than a slot).
@@ -213,7 +221,29 @@ struct JackPeer::Receiver {
             std::copy_n(event.buffer, event.size, slot.bytes.begin());
         }
         receiver.filled.store(filled, std::memory_order_release);
+        if (receiver.recording.load(std::memory_order_acquire)) {
+            receiver.record(cycle.frame, frames);
+        }
         return 0;
+    }
+
+    void record(std::uint32_t frame, jack_nframes_t frames) {
+        const std::size_t done = recordedFrames.load(std::memory_order_relaxed);
+        if (done == 0) {
+            firstRecordedFrame.store(frame, std::memory_order_relaxed);
+        } else if (frame != nextRecordedFrame) {
+            frameJumps.fetch_add(1, std::memory_order_relaxed);
+        }
+        nextRecordedFrame = frame + frames;
+        const std::size_t room = audioSamples.size() / 2 - done;
+        const std::size_t taken = std::min<std::size_t>(frames, room);
+        const auto* left = static_cast<const float*>(jack_port_get_buffer(audio[0], frames));
+        const auto* right = static_cast<const float*>(jack_port_get_buffer(audio[1], frames));
+        for (std::size_t i = 0; i < taken; ++i) {
+            audioSamples[2 * (done + i)] = left[i];
+            audioSamples[2 * (done + i) + 1] = right[i];
+        }
+        recordedFrames.store(done + taken, std::memory_order_release);
     }
 
     static int xrun(void* self) {
@@ -235,7 +265,10 @@ struct JackPeer::Receiver {
                    std::to_string(jack_get_buffer_size(client)) + "-frame periods";
         }
         input = jack_port_register(client, "input", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        if (!input || jack_set_process_callback(client, &Receiver::process, this) != 0 ||
+        audio[0] = jack_port_register(client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        audio[1] = jack_port_register(client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        if (!input || !audio[0] || !audio[1] ||
+            jack_set_process_callback(client, &Receiver::process, this) != 0 ||
             jack_set_xrun_callback(client, &Receiver::xrun, this) != 0 || jack_activate(client) != 0) {
             return "the receiver's MIDI input could not be set up";
         }
@@ -339,6 +372,35 @@ bool JackPeer::waitUntilConnected(std::chrono::milliseconds limit) const {
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+bool JackPeer::connectAudio(const std::string& left, const std::string& right, std::string& failure) {
+    Receiver& receiver = *m_receiver;
+    const std::string sources[2] = {left, right};
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        const int result =
+            jack_connect(receiver.client, sources[channel].c_str(), jack_port_name(receiver.audio[channel]));
+        if (result != 0 && result != EEXIST) {
+            failure =
+                sources[channel] + " could not be connected to the receiver (" + std::to_string(result) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+void JackPeer::recordAudio(std::size_t frames) {
+    m_receiver->audioSamples.assign(2 * frames, 0.0f);
+    m_receiver->recording.store(true, std::memory_order_release);
+}
+
+ReceivedAudio JackPeer::receivedAudio() const {
+    const Receiver& receiver = *m_receiver;
+    const std::size_t frames = receiver.recordedFrames.load(std::memory_order_acquire);
+    return {receiver.firstRecordedFrame.load(std::memory_order_relaxed),
+            std::vector<float>(receiver.audioSamples.begin(),
+                               receiver.audioSamples.begin() + static_cast<std::ptrdiff_t>(2 * frames)),
+            receiver.frameJumps.load(std::memory_order_relaxed)};
 }
 
 std::size_t JackPeer::lateCycles() const {

@@ -30,9 +30,18 @@ struct ReceivedMessage {
     std::vector<std::uint8_t> bytes;
 };
 
+// Two channels of audio as the receiver got them, interleaved, from the frame of the first one on.
+struct ReceivedAudio {
+    std::uint32_t firstFrame = 0;
+    std::vector<float> samples;
+    // How often a cycle did not begin where the one before ended.
+    std::size_t frameJumps = 0;
+};
+
 // A JACK server on its dummy driver, under a name of its own (which every JACK client of this process uses
-// from then on), and a MIDI receiver: a JACK client of this process whose real-time cycle stamps each event,
-// connected to nothing yet. Both are started for one test and ended with it.
+// from then on), and a receiver: a JACK client of this process whose real-time cycle stamps each MIDI event,
+// and which can record two audio inputs on the same frame clock, connected to nothing yet. Both are started
+// for one test and ended with it.
 class JackPeer {
 public:
     static constexpr int kRate = 48000;
@@ -54,6 +63,14 @@ public:
     // Until a sender is connected to the receiver and the server has run two whole cycles since: a new
     // connection carries events only from a later cycle on, so what is sent before then may be lost.
     bool waitUntilConnected(std::chrono::milliseconds limit) const;
+    // Connects the receiver's audio inputs to the ports `left` and `right` (inputs sum what reaches them);
+    // false with the reason when a port cannot be connected.
+    bool connectAudio(const std::string& left, const std::string& right, std::string& failure);
+    // Records the audio inputs from the next cycle on, for at most `frames` frames (memory for them is taken
+    // now). Once only.
+    void recordAudio(std::size_t frames);
+    // What was recorded so far.
+    ReceivedAudio receivedAudio() const;
     // How many cycles the server has reported as late so far.
     std::size_t lateCycles() const;
 

@@ -21,8 +21,22 @@ struct StubDevice {
     int32_t channels = 2;
 };
 
+// The transport as the engine keeps it, on a clock that only the test moves: vn_start notes the start a lead
+// ahead of the clock, unless it runs from that position already, and vn_position answers the time heard.
+struct StubTransport {
+    static constexpr double kStartLead = 0.05;
+
+    double clock = 0;
+    double startClock = 0;
+    double startPosition = 0;
+    bool running = false;
+
+    double position() const { return running ? startPosition + clock - startClock : startPosition; }
+};
+
 struct Stub {
     std::vector<std::string> calls;
+    StubTransport transport;
     std::map<std::string, double> answers;
     std::vector<StubDevice> devices[2]; // by kind: inputs, outputs
 };
@@ -101,6 +115,10 @@ STUB_API void stub_add_device(int32_t kind, const char* id, const char* name, in
     stub().devices[kind != 0 ? 1 : 0].push_back({id, name, isDefault, channels});
 }
 
+STUB_API void stub_advance(double seconds) {
+    stub().transport.clock += seconds;
+}
+
 STUB_API void stub_clear_calls() {
     stub().calls.clear();
 }
@@ -160,13 +178,20 @@ VN_API int32_t vn_schedule(const char* clip, const char* lane, double clip_time,
     return answered<int32_t>("vn_schedule", 0, clip, lane, clip_time, position, crop, heard);
 }
 VN_API int32_t vn_start(double position) {
+    StubTransport& transport = stub().transport;
+    if (!transport.running || position != transport.startPosition) {
+        transport.startClock = transport.clock + StubTransport::kStartLead;
+        transport.startPosition = position;
+    }
+    transport.running = true;
     return answered<int32_t>("vn_start", 0, position);
 }
 VN_API void vn_stop(void) {
+    stub().transport.running = false;
     record("vn_stop");
 }
 VN_API double vn_position(void) {
-    return answered<double>("vn_position", 0.0);
+    return answered<double>("vn_position", stub().transport.position());
 }
 VN_API int32_t vn_preview(const char* clip) {
     return answered<int32_t>("vn_preview", 0, clip);

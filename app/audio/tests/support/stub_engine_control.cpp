@@ -31,6 +31,10 @@ void StubEngine::clearCalls() {
     function<void()>("stub_clear_calls")();
 }
 
+void StubEngine::advance(double seconds) {
+    function<void(double)>("stub_advance")(seconds);
+}
+
 void StubEngine::answer(const std::string& exportName, double value) {
     function<void(const char*, double)>("stub_answer")(exportName.c_str(), value);
 }

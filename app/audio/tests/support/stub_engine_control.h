@@ -22,6 +22,8 @@ public:
 
     void reset();
     void clearCalls();
+    // Moves the clock of the stub's transport on, whose vn_position moves with it unless an answer is chosen.
+    void advance(double seconds);
     // The answer of the export `function`, or of its call whose first text argument is `text` ("(null)"
     // for a null pointer).
     void answer(const std::string& function, double value);

@@ -6,6 +6,7 @@
 
 #include "fake_midi_system.h"
 #include "midi_output.h"
+#include "midi_output_link.h"
 #include "transport.h"
 
 #include <QCoreApplication>
@@ -73,7 +74,7 @@ public:
     QCoro::Task<QVariant> prepare(CueList) override { co_return QVariant(); }
     QCoro::Task<void> settings(ClickSettings) override { co_return; }
     void stopAudio() override {}
-    std::optional<double> renderedPositionMs() const override { return std::nullopt; }
+    std::optional<double> heardPositionMs() const override { return std::nullopt; }
 };
 
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
 
     NoEngine engine;
     auto clock = std::make_shared<NotedClock>();
-    Transport transport(fields, TransportHooks{}, engine, &midi, clock);
+    MidiOutputLink link(midi);
+    Transport transport(fields, TransportHooks{}, engine, &link, clock);
     transport.play();
     if (!transport.playing() || !clock->started) {
         std::fprintf(stderr, "playback did not start: %s\n", fields.console.statusText().c_str());

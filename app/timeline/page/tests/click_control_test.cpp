@@ -33,10 +33,11 @@ protected:
         return shown;
     }
 
-    // A new transport playing from 0 over an engine that renders `renderLead` ahead; the time it started at.
-    Ms playFromTheStart(Ms renderLead) {
+    // A new transport playing from 0 over an engine heard `startLead` after it starts; the time it started
+    // at.
+    Ms playFromTheStart(Ms startLead) {
         engine.clear();
-        engine.renderLeadMs = renderLead;
+        engine.startLeadMs = startLead;
         fields.positionMs = 0;
         const Ms started = clock->now();
         makeTransport();
@@ -75,19 +76,24 @@ TEST_F(Click, PreRollOfFourBeatsFromTheNextBeatThenPlaysFromThePlayhead) {
     EXPECT_EQ(engine.calls()[3].at, 2000);
 }
 
+// The count shows the beat being heard, so an engine heard 30 ms after its start shows nothing until then.
 TEST_F(Click, PreRollTwoThenFourCountsHalvesThenTheBarAndSwitchesAheadOfTheBar) {
+    using Count = std::optional<int>;
     const struct {
-        Ms renderLead;
+        Ms startLead;
+        std::vector<Count> counts;
         Ms barSwitchAt;
-    } cases[] = {{0, 1980}, {30, 1960}};
+    } cases[] = {
+        {0, {1, 2, 1, 2, 3, std::nullopt}, 1760},
+        {30, {std::nullopt, 1, 2, 1, 2, 3, std::nullopt}, 1780},
+    };
     fields.liveMode = true;
     fields.countInSetting = CountIn::twoThenFour;
     fields.beatsPerBar = 3;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "render lead " << c.renderLead);
-        const Ms started = playFromTheStart(c.renderLead);
-        using Count = std::optional<int>;
-        EXPECT_EQ(countsUntil(started + 3500), (std::vector<Count>{1, 2, 1, 2, 3, std::nullopt}));
+        SCOPED_TRACE(testing::Message() << "heard " << c.startLead << " ms after the start");
+        const Ms started = playFromTheStart(c.startLead);
+        EXPECT_EQ(countsUntil(started + 3500 + c.startLead), c.counts);
         const auto sent = settingsSent();
         ASSERT_GE(sent.size(), 2u);
         EXPECT_EQ(sent[0],
@@ -157,18 +163,19 @@ TEST_F(Click, PlayFromTheEndCountsIntoTheSongsStart) {
     EXPECT_EQ(fields.positionMs, 0);
 }
 
-// The count-in cue at 4000 counts the four beats before it; the song's own click is off.
-TEST_F(Click, InSongCountInSwitchesTheClickOnAndOffAheadByTheEnginesLead) {
+// The count-in cue at 4000 counts the four beats before it; the song's own click is off. Each switch goes out
+// half a beat before its beat is heard, however long the engine's output takes to be heard.
+TEST_F(Click, InSongCountInSwitchesTheClickOnAndOffHalfABeatAheadOfWhatIsHeard) {
     const struct {
-        Ms renderLead;
+        Ms startLead;
         Ms onAt;
         Ms offAt;
-    } cases[] = {{0, 1995, 3995}, {20, 1975, 3975}, {42, 1955, 3955}};
+    } cases[] = {{0, 1750, 3750}, {45, 1795, 3795}};
     fields.cues = {countInCue("ci", 4000, CountIn::four)};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "render lead " << c.renderLead);
-        const Ms started = playFromTheStart(c.renderLead);
-        advance(2000);
+        SCOPED_TRACE(testing::Message() << "heard " << c.startLead << " ms after the start");
+        const Ms started = playFromTheStart(c.startLead);
+        advance(c.startLead + 2000);
         EXPECT_EQ(transport->countInBeat(), 4);
         advance(1500);
         EXPECT_EQ(transport->countInBeat(), 1);
@@ -177,10 +184,10 @@ TEST_F(Click, InSongCountInSwitchesTheClickOnAndOffAheadByTheEnginesLead) {
         const auto sent = settingsSent();
         EXPECT_EQ(sent, (std::vector<std::pair<Ms, std::string>>{
                             {started, "settings off beat 0 from 0 at 120 4/4"},
-                            {started + c.onAt, "settings on beat 0 from 0 at 120 4/4 cymbal"},
+                            // Counted from its first beat, so that it is silent before it.
+                            {started + c.onAt, "settings on beat 4 from 2 at 120 4/4 cymbal"},
                             {started + c.offAt, "settings off beat 0 from 0 at 120 4/4"},
                         }));
-        EXPECT_EQ(transport->clickLeadMs(), c.renderLead);
         transport->pause();
     }
 }
@@ -204,21 +211,21 @@ TEST_F(Click, SeekOrEditInsideASoundingCountInAppliesItsClickAgain) {
         change.act();
         advance(5);
         EXPECT_EQ(engine.linesOf("settings"), (Lines{"settings off beat 0 from 0 at 120 4/4",
-                                                     "settings on beat 0 from 0 at 120 4/4 cymbal"}));
+                                                     "settings on beat 6 from 3 at 120 4/4 cymbal"}));
     }
 }
 
 TEST_F(Click, TempoAndClickCuesSwitchTheClickAheadOfTheirTime) {
     fields.cues = {clickCue("on", 1000, true), tempoCue("t", 2000, 90), clickCue("off", 3000, false)};
-    engine.renderLeadMs = 10;
     makeTransport();
     play();
     advance(3100);
+    // Half a beat ahead of the beats at 1000 and 2000; the switch off at 3000 lies between two beats.
     EXPECT_EQ(settingsSent(), (std::vector<std::pair<Ms, std::string>>{
                                   {0, "settings off beat 0 from 0 at 120 4/4"},
-                                  {985, "settings on beat 0 from 0 at 120 4/4"},
-                                  {1985, "settings on beat 4 from 2 at 90 4/4"},
-                                  {2985, "settings off beat 4 from 2 at 90 4/4"},
+                                  {750, "settings on beat 0 from 0 at 120 4/4"},
+                                  {1750, "settings on beat 4 from 2 at 90 4/4"},
+                                  {3000, "settings off beat 4 from 2 at 90 4/4"},
                               }));
     EXPECT_EQ(cueLines(), (Lines{"CLICK ON  00:01.000  on · Metronome", "TEMPO  00:02.000  t · Tempo change",
                                  "CLICK OFF  00:03.000  off · Metronome"}));

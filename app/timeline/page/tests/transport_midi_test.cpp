@@ -1,5 +1,6 @@
 #include "fake_midi_system.h"
 #include "midi_output.h"
+#include "midi_output_link.h"
 #include "run_until.h"
 #include "transport_fixture.h"
 
@@ -40,6 +41,7 @@ protected:
         bool selected = false;
         selectInto(*midi, MidiEndpointInfo{"0", "Synth"}, &selected);
         ASSERT_TRUE(runUntil([&] { return selected; }, 5s));
+        link = std::make_unique<MidiOutputLink>(*midi);
     }
 
     void TearDown() override {
@@ -59,13 +61,14 @@ protected:
     QCoreApplication m_app{m_argc, m_argv};
     std::shared_ptr<FakeMidi> fake = std::make_shared<FakeMidi>();
     std::unique_ptr<MidiOutput> midi;
+    std::unique_ptr<MidiOutputLink> link;
 };
 
 TEST_F(TransportMidi, DueCuesSendTheirMessagesInOrderAndPauseSilencesThem) {
     fields.cues = {
         midiCue("pad", 10, {{EventKind::noteOn, 1, 60, 100}, {EventKind::controlChange, 2, 7, 90}}),
         cueOf(EventKind::chord, "C", 10), midiCue("lead", 20, {{EventKind::noteOn, 3, 64, 80}})};
-    makeTransport(midi.get());
+    makeTransport(link.get());
     play();
     EXPECT_EQ(status(), "Playing");
     advance(10);
@@ -87,7 +90,7 @@ TEST_F(TransportMidi, AMessageThatCannotBeBuiltSkipsTheRestOfItsCueOnly) {
             "broken", 10,
             {{EventKind::noteOn, 1, 60, 100}, {EventKind::tempo, 1, 1, 1}, {EventKind::noteOn, 1, 62, 100}}),
         midiCue("next", 10, {{EventKind::programChange, 1, 5, 0}})};
-    makeTransport(midi.get());
+    makeTransport(link.get());
     play();
     advance(10);
     EXPECT_EQ(wordsOnceThere(2), (std::vector<std::uint32_t>{word(0x90, 60, 100), 0xC0 | 5u << 8}));

@@ -1,6 +1,12 @@
 #include "transport_fixture.h"
 
+#include "errors.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -158,6 +164,7 @@ TEST_F(PageTransport, WithoutAReadyEngineOnlyMidiSongsPlay) {
     EXPECT_EQ(engine.lines(), Lines{});
 }
 
+// Also: what each step stores, and Play doing nothing while a take starts or stops.
 TEST_F(PageTransport, TickHandsOutEachCueOncePerPassInTimeOrderWithTiesById) {
     fields.cues = {midiCue("b", 10), cueOf(EventKind::note, "mk", 0),  midiCue("a", 10),
                    midiCue("c", 15), cueOf(EventKind::lyric, "l", 20), cueOf(EventKind::chord, "ch", 30)};
@@ -165,32 +172,100 @@ TEST_F(PageTransport, TickHandsOutEachCueOncePerPassInTimeOrderWithTiesById) {
     const std::string a = "NO OUTPUT  00:00.010  a · Note On";
     const std::string b = "NO OUTPUT  00:00.010  b · Note On";
     const std::string c = "NO OUTPUT  00:00.015  c · Note On";
+    const auto playWhileRecordBusy = [&] {
+        fields.recordBusy = true;
+        play();
+        fields.recordBusy = false;
+    };
     const struct {
         std::string step;
         std::function<void()> act;
         Lines newLines;
+        bool playing;
+        int stores;
     } steps[] = {
-        {"play at 0", [&] { play(); }, {"MARKER  00:00.000  mk · Marker"}},
-        {"tick at 5", [&] { advance(5); }, {}},
-        {"tick at 10", [&] { advance(5); }, {a, b}},
-        {"tick at 15", [&] { advance(5); }, {c}},
-        {"pause", [&] { transport->pause(); }, {}},
-        {"resume at 15", [&] { play(); }, {}},
-        {"seek back to 10", [&] { transport->seek(10); }, {}},
-        {"tick at 15 again", [&] { advance(5); }, {a, b, c}},
-        {"seek forward to 20", [&] { transport->seek(20); }, {}},
-        {"tick at 25", [&] { advance(5); }, {"LYRIC  00:00.020  l · Lyric"}},
-        {"tick at 30", [&] { advance(5); }, {"NO OUTPUT  00:00.030  ch · Chord"}},
+        {"play while a take starts", playWhileRecordBusy, {}, false, 0},
+        {"play at 0", [&] { play(); }, {"MARKER  00:00.000  mk · Marker"}, true, 0},
+        {"tick at 5", [&] { advance(5); }, {}, true, 0},
+        {"tick at 10", [&] { advance(5); }, {a, b}, true, 0},
+        {"tick at 15", [&] { advance(5); }, {c}, true, 0},
+        {"pause", [&] { transport->pause(); }, {}, false, 1},
+        {"play while a take stops", playWhileRecordBusy, {}, false, 0},
+        {"resume at 15", [&] { play(); }, {}, true, 0},
+        {"jump back to 10", [&] { transport->jump(10); }, {}, true, 1},
+        {"tick at 15 again", [&] { advance(5); }, {a, b, c}, true, 0},
+        {"seek forward to 20", [&] { transport->seek(20); }, {}, true, 0},
+        {"tick at 25", [&] { advance(5); }, {"LYRIC  00:00.020  l · Lyric"}, true, 0},
+        {"tick at 30", [&] { advance(5); }, {"NO OUTPUT  00:00.030  ch · Chord"}, true, 0},
+        {"stop", [&] { transport->stop(); }, {}, false, 2},
     };
     std::size_t seen = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
+        persists = 0;
         s.act();
         const Lines lines = cueLines();
         EXPECT_EQ(Lines(lines.begin() + static_cast<std::ptrdiff_t>(seen), lines.end()), s.newLines);
         seen = lines.size();
+        EXPECT_EQ(transport->playing(), s.playing);
+        EXPECT_EQ(persists, s.stores);
     }
-    EXPECT_EQ(fields.positionMs, 30);
+    EXPECT_EQ(fields.positionMs, 0);
+}
+
+// A MIDI output that is chosen and fails in the calls the test names.
+class FailingMidi final : public TransportMidi {
+public:
+    std::set<std::string> failing; // "chosen", "send", "silence"
+
+    bool chosen() const override {
+        fail("chosen");
+        return true;
+    }
+    void send(std::span<const std::uint8_t>) override { fail("send"); }
+    void silence() override { fail("silence"); }
+
+private:
+    void fail(const std::string& call) const {
+        if (failing.contains(call)) {
+            throw StateError("boom");
+        }
+    }
+};
+
+TEST_F(PageTransport, MidiFailuresAreReportedAndTheTransportGoesOn) {
+    const struct {
+        std::string failing;
+        std::function<void()> act;
+        bool playing;
+        std::string report;
+        bool consoleLine;
+    } cases[] = {
+        {"silence", [&] { transport->pause(); }, false, "Could not stop MIDI notes: Bad state: boom", false},
+        {"silence", [&] { transport->seek(500); }, true, "Could not release MIDI notes: Bad state: boom",
+         true},
+        {"chosen", [&] { advance(5); }, true, "MIDI event failed: Bad state: boom", true},
+    };
+    fields.cues = {midiCue("m", 1000)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        FailingMidi midi;
+        fields.positionMs = 0;
+        fields.console = PageConsole();
+        makeTransport(&midi);
+        play();
+        midi.failing = {c.failing};
+        c.act();
+        EXPECT_EQ(transport->playing(), c.playing);
+        EXPECT_EQ(status(), c.report);
+        const Lines lines = console();
+        EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.ends_with("] " + c.report); }),
+                  c.consoleLine);
+        midi.failing.clear();
+        transport->pause();
+        transport.reset();
+    }
 }
 
 TEST_F(PageTransport, SongEndEmitsItsLastCuesThenPausesAndPlayStartsAgainFromZero) {
@@ -326,6 +401,43 @@ TEST_F(PageTransport, PlayHoldsThePlayheadAtThePlayPositionUntilTheEnginesOutput
         EXPECT_EQ(fields.positionMs, 1010);
         EXPECT_EQ(cueLines().back(), "NO OUTPUT  00:01.010  next · Note On");
         transport->pause();
+    }
+}
+
+// What is heard, not the system's clock, moves the playhead: here a device whose clock runs 1% slow and whose
+// output moves on in 3 ms periods. Each cue goes out once, in order, within a tick and a period of being
+// heard, and the playhead never moves back.
+TEST_F(PageTransport, PlayheadFollowsWhatIsHeardOfTheEnginesOutput) {
+    engine.startLeadMs = 45;
+    engine.clockRate = 0.99;
+    engine.periodMs = 3;
+    fields.lengthMs = 20000;
+    std::vector<Cue> cues;
+    Lines expected;
+    for (Ms t = 500; t < fields.lengthMs; t += 1000) {
+        cues.push_back(midiCue("m" + std::to_string(t), t));
+        expected.push_back("NO OUTPUT  " + timecode(t) + "  m" + std::to_string(t) + " · Note On");
+    }
+    fields.cues = CueList(cues);
+    makeTransport();
+    const Ms started = clock->now();
+    play();
+    std::vector<Ms> sentAt;
+    Ms playhead = fields.positionMs;
+    while (transport->playing()) {
+        advance(5);
+        EXPECT_GE(fields.positionMs, playhead);
+        playhead = fields.positionMs;
+        while (sentAt.size() < cueLines().size()) {
+            sentAt.push_back(clock->now() - started);
+        }
+    }
+    ASSERT_EQ(cueLines(), expected);
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        const double heardAt =
+            (static_cast<double>(cues[i].timeMs() + engine.startLeadMs)) / engine.clockRate;
+        EXPECT_GE(static_cast<double>(sentAt[i]), heardAt) << cues[i].id() << " went out before it was heard";
+        EXPECT_LE(static_cast<double>(sentAt[i]), heardAt + 5 + 3 / engine.clockRate) << cues[i].id();
     }
 }
 

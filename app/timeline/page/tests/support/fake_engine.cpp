@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <cmath>
 #include <cstdio>
 
 namespace vensara::test_support {
@@ -125,12 +126,15 @@ void FakeEngine::stopAudio() {
     }
 }
 
-std::optional<double> FakeEngine::renderedPositionMs() const {
+std::optional<double> FakeEngine::heardPositionMs() const {
     if (!m_startedAt) {
         return std::nullopt;
     }
-    return m_startSeconds * 1000.0 +
-           static_cast<double>(m_clock.now() - *m_startedAt - startLeadMs + renderLeadMs);
+    double played = static_cast<double>(m_clock.now() - *m_startedAt) * clockRate;
+    if (periodMs > 0) {
+        played = std::floor(played / static_cast<double>(periodMs)) * static_cast<double>(periodMs);
+    }
+    return m_startSeconds * 1000.0 + played - static_cast<double>(startLeadMs);
 }
 
 } // namespace vensara::test_support

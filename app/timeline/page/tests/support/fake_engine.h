@@ -28,10 +28,12 @@ public:
     std::optional<std::string> error;
     // Actions ("prepare", "mix", "settings", "start", ...) that fail with the state error "boom".
     std::set<std::string> failing;
-    // How far ahead of its playing position the engine renders.
-    Ms renderLeadMs = 0;
-    // How long after a start or seek request its playing position reaches the requested one.
+    // How long after a start or seek request the position heard reaches the requested one.
     Ms startLeadMs = 0;
+    // How fast the device's clock runs against the manual clock (1: in step).
+    double clockRate = 1.0;
+    // The position heard moves on in whole periods of this many ms of the device's clock (0: smoothly).
+    Ms periodMs = 0;
 
     // While held, every request waits until released.
     void hold(bool held) { m_held = held; }
@@ -52,7 +54,7 @@ public:
     QCoro::Task<QVariant> prepare(CueList cues) override;
     QCoro::Task<void> settings(ClickSettings click) override;
     void stopAudio() override;
-    std::optional<double> renderedPositionMs() const override;
+    std::optional<double> heardPositionMs() const override;
 
 private:
     struct Admission;

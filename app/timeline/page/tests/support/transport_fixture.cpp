@@ -52,7 +52,7 @@ void TransportFixture::TearDown() {
     clock->wakeAll();
 }
 
-void TransportFixture::makeTransport(MidiOutput* midi) {
+void TransportFixture::makeTransport(TransportMidi* midi) {
     transport.reset();
     transport = std::make_unique<Transport>(
         fields,

@@ -27,7 +27,7 @@ protected:
     void TearDown() override;
 
     // A new transport over the current fields; the old one goes as its page would.
-    void makeTransport(MidiOutput* midi = nullptr);
+    void makeTransport(TransportMidi* midi = nullptr);
     // Play, with every request answered at once unless the engine holds them.
     void play();
     void advance(Ms ms) { clock->advance(ms); }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "transport_midi.h"
+
+namespace vensara {
+
+class MidiOutput;
+
+// The transport's view of the process's MIDI output.
+class MidiOutputLink final : public TransportMidi {
+public:
+    explicit MidiOutputLink(MidiOutput& midi)
+        : m_midi(midi) {}
+
+    bool chosen() const override;
+    void send(std::span<const std::uint8_t> message) override;
+    void silence() override;
+
+private:
+    MidiOutput& m_midi;
+};
+
+} // namespace vensara
