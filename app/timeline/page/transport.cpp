@@ -305,20 +305,33 @@ bool Transport::engineFollows() const {
 void Transport::startPlayhead(bool followEngine) {
     m_awaitedSeek.reset();
     m_followsEngine = followEngine;
+    m_lastHeard.reset();
+    m_heardMovedAtMs = 0;
     m_stopwatch->restart();
 }
 
 // Following what is heard, the playhead and the MIDI it hands out keep step with the audio however the
 // device's clock runs against the system's.
-std::optional<Ms> Transport::playheadMs() const {
+std::optional<Ms> Transport::playheadMs() {
+    const Ms elapsed = m_stopwatch->elapsedMs();
     if (!m_followsEngine) {
-        return m_playStartMs + m_stopwatch->elapsedMs();
+        return m_playStartMs + elapsed;
     }
     const std::optional<double> heard = m_engine.ready() ? m_engine.heardPositionMs() : std::nullopt;
-    if (!heard || *heard < static_cast<double>(m_playStartMs)) {
+    if (heard && heard != m_lastHeard) {
+        m_lastHeard = heard;
+        m_heardMovedAtMs = elapsed;
+    }
+    const Ms still = elapsed - m_heardMovedAtMs;
+    // Where the output would be heard had it gone on: the cues it held up go out at once, none skipped.
+    const std::optional<double> at =
+        still > kEngineStallMs
+            ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) + static_cast<double>(still)
+            : heard;
+    if (!at || *at < static_cast<double>(m_playStartMs)) {
         return std::nullopt;
     }
-    return std::max(m_fields.positionMs, static_cast<Ms>(std::floor(*heard)));
+    return std::max(m_fields.positionMs, static_cast<Ms>(std::floor(*at)));
 }
 
 void Transport::jump(Ms ms) {

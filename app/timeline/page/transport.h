@@ -63,6 +63,9 @@ public:
     // seek (its start lead and its latency): one farther off did not follow, and the playhead goes by the
     // stopwatch instead.
     static constexpr Ms kMaxEngineLagMs = 250;
+    // The engine's output heard standing still for longer than this while playing is a device that stopped or
+    // hangs: the playhead goes on with the stopwatch, so that the show's MIDI does not stop with the audio.
+    static constexpr Ms kEngineStallMs = 250;
 
     // The engine and the MIDI output are lent and outlive the transport; `midi` may be null.
     Transport(PageFields& fields, TransportHooks hooks, TransportEngine& engine, TransportMidi* midi,
@@ -125,7 +128,7 @@ private:
     void startPlayhead(bool followEngine);
     // Where the song is now, never before where the playhead was; none while the engine's output has yet to
     // be heard at the play position.
-    std::optional<Ms> playheadMs() const;
+    std::optional<Ms> playheadMs();
     // The engine's "seek" for seek number `seek`; its answer sets the playhead moving unless a newer one
     // came.
     QCoro::Task<> seekEngine(Ms at, std::uint64_t seek);
@@ -154,6 +157,9 @@ private:
     std::uint64_t m_seeks = 0;
     std::optional<std::uint64_t> m_awaitedSeek;
     bool m_followsEngine = false;
+    // The position last heard and the stopwatch's time when it moved there.
+    std::optional<double> m_lastHeard;
+    Ms m_heardMovedAtMs = 0;
     std::optional<int> m_countInBeat;
     std::optional<std::string> m_lastCountInKey;
 };

@@ -441,6 +441,41 @@ TEST_F(PageTransport, PlayheadFollowsWhatIsHeardOfTheEnginesOutput) {
     }
 }
 
+TEST_F(PageTransport, PlayheadGoesOnWithTheStopwatchWhileTheEnginesOutputStandsStill) {
+    engine.startLeadMs = 45;
+    engine.periodMs = 10;
+    fields.lengthMs = 3000;
+    std::vector<Cue> cues;
+    Lines expected;
+    for (Ms t = 100; t < fields.lengthMs; t += 100) {
+        cues.push_back(midiCue("m" + std::to_string(t), t));
+        expected.push_back("NO OUTPUT  " + timecode(t) + "  m" + std::to_string(t) + " · Note On");
+    }
+    fields.cues = CueList(cues);
+    makeTransport();
+    const Ms started = clock->now();
+    engine.stallsAt = started + 1000;
+    play();
+    Ms playhead = fields.positionMs;
+    std::vector<Ms> sentAt;
+    while (transport->playing() && clock->now() - started < 5000) {
+        advance(5);
+        EXPECT_GE(fields.positionMs, playhead);
+        playhead = fields.positionMs;
+        while (sentAt.size() < cueLines().size()) {
+            sentAt.push_back(clock->now() - started);
+        }
+    }
+    EXPECT_FALSE(transport->playing()) << "the song ends although its audio stopped";
+    ASSERT_EQ(cueLines(), expected);
+    for (std::size_t i = 0; i < cues.size(); ++i) {
+        // Late by at most the wait before the stopwatch takes over, a tick and a period.
+        const Ms heardAt = cues[i].timeMs() + engine.startLeadMs;
+        EXPECT_LE(sentAt[i], heardAt + Transport::kEngineStallMs + 5 + engine.periodMs) << cues[i].id();
+        EXPECT_GE(sentAt[i], heardAt) << cues[i].id();
+    }
+}
+
 TEST_F(PageTransport, SeekWhilePlayingHoldsThePlayheadUntilTheEngineHasFollowed) {
     const struct {
         Ms answeredAfter;

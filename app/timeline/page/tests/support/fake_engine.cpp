@@ -130,7 +130,8 @@ std::optional<double> FakeEngine::heardPositionMs() const {
     if (!m_startedAt) {
         return std::nullopt;
     }
-    double played = static_cast<double>(m_clock.now() - *m_startedAt) * clockRate;
+    const Ms now = stallsAt ? std::min(m_clock.now(), std::max(*stallsAt, *m_startedAt)) : m_clock.now();
+    double played = static_cast<double>(now - *m_startedAt) * clockRate;
     if (periodMs > 0) {
         played = std::floor(played / static_cast<double>(periodMs)) * static_cast<double>(periodMs);
     }

@@ -34,6 +34,8 @@ public:
     double clockRate = 1.0;
     // The position heard moves on in whole periods of this many ms of the device's clock (0: smoothly).
     Ms periodMs = 0;
+    // From this time of the manual clock on the device's clock stands still, as a device that stopped.
+    std::optional<Ms> stallsAt;
 
     // While held, every request waits until released.
     void hold(bool held) { m_held = held; }
