@@ -34,6 +34,36 @@ protected:
             return changed;
         });
     }
+
+    // A MIDI cue every `stepMs` from `fromMs` to the song's end, played to the end (for at most `limitMs`):
+    // when each went out after Play, checking on the way that the playhead never moves back and that each cue
+    // goes out once, in order.
+    std::vector<Ms> playRegularMidi(Ms fromMs, Ms stepMs, Ms limitMs) {
+        std::vector<Cue> cues;
+        Lines expected;
+        for (Ms at = fromMs; at < fields.lengthMs; at += stepMs) {
+            cues.push_back(midiCue("m" + std::to_string(at), at));
+            expected.push_back("NO OUTPUT  " + timecode(at) + "  m" + std::to_string(at) + " · Note On");
+        }
+        fields.cues = CueList(cues);
+        makeTransport();
+        const Ms started = clock->now();
+        play();
+        std::vector<Ms> sentAt;
+        Ms playhead = fields.positionMs;
+        while (transport->playing() && clock->now() - started < limitMs) {
+            advance(5);
+            EXPECT_GE(fields.positionMs, playhead);
+            playhead = fields.positionMs;
+            while (sentAt.size() < cueLines().size()) {
+                sentAt.push_back(clock->now() - started);
+            }
+        }
+        EXPECT_FALSE(transport->playing()) << "the song did not reach its end";
+        EXPECT_EQ(cueLines(), expected);
+        sentAt.resize(cues.size());
+        return sentAt;
+    }
 };
 
 TEST_F(PageTransport, PlaySendsPrepareMixSettingsAndStartInOrder) {
@@ -412,67 +442,27 @@ TEST_F(PageTransport, PlayheadFollowsWhatIsHeardOfTheEnginesOutput) {
     engine.clockRate = 0.99;
     engine.periodMs = 3;
     fields.lengthMs = 20000;
-    std::vector<Cue> cues;
-    Lines expected;
-    for (Ms t = 500; t < fields.lengthMs; t += 1000) {
-        cues.push_back(midiCue("m" + std::to_string(t), t));
-        expected.push_back("NO OUTPUT  " + timecode(t) + "  m" + std::to_string(t) + " · Note On");
-    }
-    fields.cues = CueList(cues);
-    makeTransport();
-    const Ms started = clock->now();
-    play();
-    std::vector<Ms> sentAt;
-    Ms playhead = fields.positionMs;
-    while (transport->playing()) {
-        advance(5);
-        EXPECT_GE(fields.positionMs, playhead);
-        playhead = fields.positionMs;
-        while (sentAt.size() < cueLines().size()) {
-            sentAt.push_back(clock->now() - started);
-        }
-    }
-    ASSERT_EQ(cueLines(), expected);
-    for (std::size_t i = 0; i < cues.size(); ++i) {
-        const double heardAt =
-            (static_cast<double>(cues[i].timeMs() + engine.startLeadMs)) / engine.clockRate;
-        EXPECT_GE(static_cast<double>(sentAt[i]), heardAt) << cues[i].id() << " went out before it was heard";
-        EXPECT_LE(static_cast<double>(sentAt[i]), heardAt + 5 + 3 / engine.clockRate) << cues[i].id();
+    const std::vector<Ms> sentAt = playRegularMidi(500, 1000, 30000);
+    for (std::size_t i = 0; i < sentAt.size(); ++i) {
+        const Ms cueAt = 500 + 1000 * static_cast<Ms>(i);
+        const double heardAt = static_cast<double>(cueAt + engine.startLeadMs) / engine.clockRate;
+        EXPECT_GE(static_cast<double>(sentAt[i]), heardAt) << cueAt << " went out before it was heard";
+        EXPECT_LE(static_cast<double>(sentAt[i]), heardAt + 5 + 3 / engine.clockRate) << cueAt;
     }
 }
 
+// A device that stops sounding a second in: the song plays on to its end, each cue at most the wait before
+// the stopwatch takes over, a tick and a period late.
 TEST_F(PageTransport, PlayheadGoesOnWithTheStopwatchWhileTheEnginesOutputStandsStill) {
     engine.startLeadMs = 45;
     engine.periodMs = 10;
+    engine.stallsAt = clock->now() + 1000;
     fields.lengthMs = 3000;
-    std::vector<Cue> cues;
-    Lines expected;
-    for (Ms t = 100; t < fields.lengthMs; t += 100) {
-        cues.push_back(midiCue("m" + std::to_string(t), t));
-        expected.push_back("NO OUTPUT  " + timecode(t) + "  m" + std::to_string(t) + " · Note On");
-    }
-    fields.cues = CueList(cues);
-    makeTransport();
-    const Ms started = clock->now();
-    engine.stallsAt = started + 1000;
-    play();
-    Ms playhead = fields.positionMs;
-    std::vector<Ms> sentAt;
-    while (transport->playing() && clock->now() - started < 5000) {
-        advance(5);
-        EXPECT_GE(fields.positionMs, playhead);
-        playhead = fields.positionMs;
-        while (sentAt.size() < cueLines().size()) {
-            sentAt.push_back(clock->now() - started);
-        }
-    }
-    EXPECT_FALSE(transport->playing()) << "the song ends although its audio stopped";
-    ASSERT_EQ(cueLines(), expected);
-    for (std::size_t i = 0; i < cues.size(); ++i) {
-        // Late by at most the wait before the stopwatch takes over, a tick and a period.
-        const Ms heardAt = cues[i].timeMs() + engine.startLeadMs;
-        EXPECT_LE(sentAt[i], heardAt + Transport::kEngineStallMs + 5 + engine.periodMs) << cues[i].id();
-        EXPECT_GE(sentAt[i], heardAt) << cues[i].id();
+    const std::vector<Ms> sentAt = playRegularMidi(100, 100, 5000);
+    for (std::size_t i = 0; i < sentAt.size(); ++i) {
+        const Ms heardAt = 100 + 100 * static_cast<Ms>(i) + engine.startLeadMs;
+        EXPECT_GE(sentAt[i], heardAt) << heardAt;
+        EXPECT_LE(sentAt[i], heardAt + Transport::kEngineStallMs + 5 + engine.periodMs) << heardAt;
     }
 }
 
