@@ -74,6 +74,10 @@ QCoro::Task<> Transport::sendTempo(Ms t) {
     co_await sending;
 }
 
+void Transport::startMix() {
+    unawaited(applyMix(), "");
+}
+
 QCoro::Task<> Transport::applyMix() {
     if (!m_engine.ready()) {
         co_return;

@@ -245,6 +245,15 @@ void Transport::stop() {
     }
 }
 
+void Transport::takeCues(bool atPlayhead) {
+    m_cursor.setCues(m_fields.cues);
+    m_clickCursor.setCues(m_fields.cues);
+    if (atPlayhead) {
+        m_cursor.seek(m_fields.positionMs);
+        m_clickCursor.seek(m_fields.positionMs);
+    }
+}
+
 void Transport::seek(Ms ms) {
     m_fields.positionMs = std::clamp<Ms>(ms, 0, m_fields.lengthMs);
     rebuild();

@@ -31,8 +31,12 @@ struct PageFields {
     bool metronome = false;
     double metronomeVolume = 0.6;
     Ms lengthMs = 60000;
+    std::optional<Ms> chosenLengthMs;
     Ms positionMs = 0;
+    // Set once the song has been read; nothing is filed or stored before.
+    bool loaded = false;
     std::optional<std::string> selectedCueId;
+    std::optional<std::string> selectedLaneId;
     std::optional<std::string> pendingLabel;
     std::string bpmField = "120";
     bool liveMode = false;
@@ -86,6 +90,8 @@ public:
     void pause();
     void stop();
     void seek(Ms ms);
+    // The play cursor takes the page's new cues; `atPlayhead` also moves it to the playhead.
+    void takeCues(bool atPlayhead = false);
     void jump(Ms ms);
     void goTo(const Cue& cue);
     // One arrow-key step; whether the playhead moved.
@@ -108,6 +114,8 @@ public:
     QCoro::Task<> sendTempo(Ms t);
     // The lanes' own volumes and the click volume.
     QCoro::Task<> applyMix();
+    // `applyMix` without waiting; its failure is reported with the error's text alone.
+    void startMix();
 
     std::shared_ptr<const TempoMap> grid() const;
 
