@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "library_store.h"
 #include "sections.h"
+#include "text_cues.h"
 
 #include <algorithm>
 #include <map>
@@ -21,13 +22,23 @@ bool isBackingSublane(std::string_view laneId) {
 
 } // namespace
 
-PageDocument::PageDocument(PageFields& fields, Transport& transport, LibraryStore* library, Song song,
-                           PageDocumentHooks hooks)
+PageDocument::PageDocument(PageFields& fields, Transport& transport, LibraryStore* library,
+                           PageDialogs& dialogs, Song song, PageDocumentHooks hooks)
     : m_fields(fields)
     , m_transport(transport)
     , m_library(library)
+    , m_dialogs(dialogs)
     , m_song(std::move(song))
     , m_hooks(std::move(hooks)) {}
+
+template <class Answer>
+std::function<void(Answer)> PageDocument::whileAlive(std::function<void(PageDocument&, Answer)> then) {
+    return [self = std::weak_ptr<PageDocument*>(m_self), then = std::move(then)](Answer answer) {
+        if (const auto alive = self.lock()) {
+            then(**alive, std::move(answer));
+        }
+    };
+}
 
 void PageDocument::message(const std::string& text) {
     m_fields.console.report(text, m_fields.positionMs);
@@ -200,6 +211,88 @@ void PageDocument::toggleCollapse(const TimelineLane& lane) {
     persist();
 }
 
+CueEditorRequest PageDocument::editorFor(const CueEdit& request) const {
+    const auto is = [&](EventKind kind) { return request.cue && request.cue->kind() == kind; };
+    CueEditorRequest editor{.cue = request.cue,
+                            .timeMs = request.time.value_or(m_fields.positionMs),
+                            .lengthMs = m_fields.lengthMs};
+    if (is(EventKind::lyric) || is(EventKind::chord) || request.lyric || request.chord) {
+        editor.editor = CueEditorChoice::text;
+        editor.textKind = request.chord || is(EventKind::chord) ? EventKind::chord : EventKind::lyric;
+    } else if (is(EventKind::section)) {
+        editor.editor = CueEditorChoice::section;
+    } else if (is(EventKind::backing)) {
+        editor.editor = CueEditorChoice::backing;
+        editor.lanes = m_fields.lanes;
+    } else if (request.audio || is(EventKind::audio)) {
+        editor.editor = CueEditorChoice::audio;
+    } else if ((request.cue && isEvent(request.cue->kind())) || request.midiEvent) {
+        editor.editor = CueEditorChoice::midiEvent;
+    } else {
+        editor.editor = CueEditorChoice::note;
+    }
+    return editor;
+}
+
+void PageDocument::edit(const CueEdit& request) {
+    if (m_fields.recording || m_fields.recordBusy) {
+        return;
+    }
+    m_dialogs.editCue(
+        editorFor(request),
+        whileAlive<std::optional<Cue>>([given = request.cue](PageDocument& document, std::optional<Cue> cue) {
+            if (cue) {
+                document.fileEdited(given, std::move(*cue));
+            }
+        }));
+}
+
+void PageDocument::fileEdited(const std::optional<Cue>& given, Cue returned) {
+    if (returned.kind() == EventKind::audio) {
+        // Into the edited cue's sublane, else the first there is, else a new one.
+        const auto sublane = [&](const TimelineLane& lane) {
+            return given && given->laneId().starts_with("audio-") ? lane.id == given->laneId()
+                                                                  : lane.id.starts_with("audio-");
+        };
+        auto lane = std::find_if(m_fields.lanes.begin(), m_fields.lanes.end(), sublane);
+        if (lane == m_fields.lanes.end()) {
+            lane = std::find_if(m_fields.lanes.begin(), m_fields.lanes.end(),
+                                [](const TimelineLane& l) { return l.id.starts_with("audio-"); });
+        }
+        std::string laneId;
+        if (lane != m_fields.lanes.end()) {
+            laneId = lane->id;
+        } else {
+            const TimelineLane added = nextSublane("audio");
+            laneId = added.id;
+            m_fields.lanes = m_fields.lanes.pushBack(added);
+        }
+        returned = returned.at(returned.timeMs(), laneId);
+    }
+    m_fields.pendingLabel = given ? "the edit" : "the new " + std::string(label(returned.kind()));
+    std::vector<Cue> cues =
+        m_fields.cues.filter([&](const Cue& cue) { return cue.id() != returned.id(); }).toVector();
+    cues.push_back(returned);
+    std::stable_sort(cues.begin(), cues.end(),
+                     [](const Cue& a, const Cue& b) { return a.timeMs() < b.timeMs(); });
+    m_fields.cues = CueList(std::move(cues));
+    m_fields.selectedCueId = returned.id();
+    m_fields.selectedLaneId.reset();
+    rebuild();
+    save();
+}
+
+void PageDocument::addTextCue(EventKind kind) {
+    const Ms at = m_fields.positionMs;
+    std::optional<Ms> after;
+    for (const Cue& line : textCues(m_fields.cues, kind)) {
+        if (line.timeMs() <= at && at < line.timeMs() + line.spanMs()) {
+            after = line.timeMs() + line.spanMs();
+        }
+    }
+    edit({.time = after.value_or(at), .lyric = kind == EventKind::lyric, .chord = kind == EventKind::chord});
+}
+
 void PageDocument::addMarker() {
     m_fields.pendingLabel = "the new marker";
     const Cue marker(CueData{.id = newId(),
@@ -264,6 +357,19 @@ void PageDocument::laneVolume(const TimelineLane& lane, double volume) {
     m_fields.pendingLabel = "the volume change";
     changeLane(lane.id, {.volume = volume});
     m_transport.startMix();
+}
+
+void PageDocument::renameLane(const TimelineLane& lane) {
+    m_dialogs.askName("Rename sublane", lane.name,
+                      whileAlive<std::optional<std::string>>(
+                          [id = lane.id](PageDocument& document, std::optional<std::string> name) {
+                              if (!name) {
+                                  return;
+                              }
+                              document.m_fields.pendingLabel = "the rename";
+                              document.changeLane(id, {.name = std::move(name)});
+                              document.persist();
+                          }));
 }
 
 std::optional<Cue> PageDocument::selected() const {

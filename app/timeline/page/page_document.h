@@ -1,12 +1,14 @@
 #pragma once
 
 #include "edit_history.h"
+#include "page_dialogs.h"
 #include "sequence.h"
 #include "time_units.h"
 #include "timeline_lane.h"
 #include "transport.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,15 +24,27 @@ struct PageDocumentHooks {
     std::function<void()> prepareAudio;
 };
 
+// What a cue dialog is opened for: a cue to change, or a new cue at a time (the playhead when none), of the
+// family that the flags name.
+struct CueEdit {
+    std::optional<Cue> cue;
+    std::optional<Ms> time;
+    bool audio = false;
+    bool lyric = false;
+    bool chord = false;
+    bool midiEvent = false;
+};
+
 // The page's working copy of the open song: every change of it, its undo history and its saving. A change
 // is named (`pendingLabel`), made with new lists (the history holds the old ones as they are), and then
 // followed up by `save` or `persist`. UI thread only.
 class PageDocument {
 public:
     // `song` is the song the page was opened with (its id, collection and name are stored with every save);
-    // the library, lent, may be null, and then nothing is stored.
-    PageDocument(PageFields& fields, Transport& transport, LibraryStore* library, Song song,
-                 PageDocumentHooks hooks);
+    // the library and the dialogs are lent, and without a library nothing is stored. Destroying the document
+    // is the page going away: a dialog still open then changes nothing when it answers.
+    PageDocument(PageFields& fields, Transport& transport, LibraryStore* library, PageDialogs& dialogs,
+                 Song song, PageDocumentHooks hooks);
 
     const EditHistory& history() const { return m_history; }
 
@@ -54,6 +68,10 @@ public:
     void laneHeight(const TimelineLane& lane, double height);
     void toggleCollapse(const TimelineLane& lane);
 
+    // Opens the cue dialog for the cue or time and files the cue it gives back.
+    void edit(const CueEdit& request);
+    // A new lyric or chord, after the one shown at the playhead.
+    void addTextCue(EventKind kind);
     void addMarker();
     void cutSection(Ms ms);
     void reorderLane(std::string_view dragged, std::string_view target);
@@ -61,6 +79,7 @@ public:
     TimelineLane nextSublane(std::string_view family) const;
     // Sends the mix; stored when the knob is released.
     void laneVolume(const TimelineLane& lane, double volume);
+    void renameLane(const TimelineLane& lane);
 
     std::optional<Cue> selected() const;
     // Deletes the selected cue or sublane; whether it deleted.
@@ -72,13 +91,20 @@ private:
     void message(const std::string& text);
     void rebuild();
     void changeLane(std::string_view laneId, const LaneChanges& changes);
+    CueEditorRequest editorFor(const CueEdit& request) const;
+    void fileEdited(const std::optional<Cue>& given, Cue returned);
+    // Runs the answer of a dialog only while the document exists.
+    template <class Answer>
+    std::function<void(Answer)> whileAlive(std::function<void(PageDocument&, Answer)> then);
 
     PageFields& m_fields;
     Transport& m_transport;
     LibraryStore* m_library;
+    PageDialogs& m_dialogs;
     Song m_song;
     PageDocumentHooks m_hooks;
     EditHistory m_history;
+    std::shared_ptr<PageDocument*> m_self = std::make_shared<PageDocument*>(this);
 };
 
 } // namespace vensara

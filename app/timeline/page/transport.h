@@ -43,6 +43,8 @@ struct PageFields {
     std::optional<CountIn> countInSetting;
     bool countInEverywhere = false;
     JumpTarget jumpTarget = JumpTarget::sections;
+    // A take runs; `recordBusy` while one starts or stops.
+    bool recording = false;
     bool recordBusy = false;
     PageConsole console;
 };

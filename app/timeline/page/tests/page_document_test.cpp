@@ -23,12 +23,32 @@ namespace {
 using test_support::clipCue;
 using test_support::cueOf;
 
+// Writes down every dialog opened and keeps its continuation for the test to answer.
+class FakeDialogs final : public PageDialogs {
+public:
+    void editCue(const CueEditorRequest& request, std::function<void(std::optional<Cue>)> done) override {
+        editors.push_back(request);
+        cueAnswer = std::move(done);
+    }
+    void askName(const std::string& title, const std::string& initial,
+                 std::function<void(std::optional<std::string>)> done) override {
+        names.push_back(title + ": " + initial);
+        nameAnswer = std::move(done);
+    }
+
+    std::vector<CueEditorRequest> editors;
+    std::vector<std::string> names;
+    std::function<void(std::optional<Cue>)> cueAnswer;
+    std::function<void(std::optional<std::string>)> nameAnswer;
+};
+
 // A page's document over a song in a real library file, with the page's transport on a fake engine.
 class PageDocumentTest : public test::LibraryFolder {
 protected:
     void SetUp() override {
         LibraryFolder::SetUp();
         fields = PageFields{};
+        dialogs = FakeDialogs{};
         store.emplace(LibraryStore::openFile(database()));
         const Song song = store->createSong(store->createSetlist("Set"), "Song");
         songId = song.id;
@@ -37,7 +57,7 @@ protected:
                               clipCue(EventKind::backing, "clip", 1000, "backing-1")};
         fields.loaded = true;
         transport = std::make_unique<Transport>(fields, TransportHooks{}, engine, nullptr, clock);
-        document = std::make_unique<PageDocument>(fields, *transport, &*store, song,
+        document = std::make_unique<PageDocument>(fields, *transport, &*store, dialogs, song,
                                                   PageDocumentHooks{{}, [this] { ++prepares; }});
         // The page files its first snapshot as the song opens.
         document->persist();
@@ -71,7 +91,7 @@ protected:
     }
     // The ids of the cues in list order; ids made at run time read "marker" and "new".
     static std::vector<std::string> cueIds(const CueList& cues) {
-        static const std::set<std::string> known = {"part-1", "part-2", "clip", "other"};
+        static const std::set<std::string> known = {"part-1", "part-2", "clip", "other", "line", "next"};
         std::vector<std::string> ids;
         for (const Cue& cue : cues) {
             ids.push_back(cue.kind() == EventKind::note ? "marker"
@@ -105,6 +125,7 @@ protected:
     std::shared_ptr<test_support::ManualClock> clock = std::make_shared<test_support::ManualClock>();
     test_support::FakeEngine engine{*clock};
     PageFields fields;
+    FakeDialogs dialogs;
     std::unique_ptr<Transport> transport;
     std::unique_ptr<PageDocument> document;
     int prepares = 0;
@@ -368,6 +389,138 @@ TEST_F(PageDocumentTest, AFailedSaveIsReportedAndKeepsTheWorkingCopy) {
 
     // The next change tries again.
     document->undo();
+    expectStoredIsWorkingCopy();
+}
+
+struct EditorCase {
+    std::string name;
+    CueEdit request;
+    CueEditorChoice editor;
+    EventKind textKind;
+    Ms timeMs;
+};
+
+TEST_F(PageDocumentTest, EditOpensTheDialogOfTheCuesFamily) {
+    fields.positionMs = 4000;
+    const auto cue = [](EventKind kind) { return cueOf(kind, "cue", 2000); };
+    using enum CueEditorChoice;
+    const std::vector<EditorCase> cases = {
+        {"a lyric", {.cue = cue(EventKind::lyric)}, text, EventKind::lyric, 4000},
+        {"a chord", {.cue = cue(EventKind::chord)}, text, EventKind::chord, 4000},
+        {"a new lyric", {.time = 7000, .lyric = true}, text, EventKind::lyric, 7000},
+        {"a new chord", {.chord = true}, text, EventKind::chord, 4000},
+        {"the text flag over another cue",
+         {.cue = cue(EventKind::note), .chord = true},
+         text,
+         EventKind::chord,
+         4000},
+        {"a section", {.cue = cue(EventKind::section), .audio = true}, section, EventKind::lyric, 4000},
+        {"a backing track", {.cue = cue(EventKind::backing), .audio = true}, backing, EventKind::lyric, 4000},
+        {"an audio cue", {.cue = cue(EventKind::audio)}, audio, EventKind::lyric, 4000},
+        {"a new audio cue", {.audio = true, .midiEvent = true}, audio, EventKind::lyric, 4000},
+        {"a MIDI cue", {.cue = cue(EventKind::controlChange)}, midiEvent, EventKind::lyric, 4000},
+        {"a tempo change", {.cue = cue(EventKind::tempo)}, midiEvent, EventKind::lyric, 4000},
+        {"a count-in", {.cue = cue(EventKind::countIn)}, midiEvent, EventKind::lyric, 4000},
+        {"a click switch", {.cue = cue(EventKind::metronome)}, midiEvent, EventKind::lyric, 4000},
+        {"a new event", {.time = 1500, .midiEvent = true}, midiEvent, EventKind::lyric, 1500},
+        {"a marker", {.cue = cue(EventKind::note)}, note, EventKind::lyric, 4000},
+        {"a bare time", {.time = 9000}, note, EventKind::lyric, 9000},
+    };
+    for (const EditorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        document->edit(c.request);
+        ASSERT_FALSE(dialogs.editors.empty());
+        const CueEditorRequest& opened = dialogs.editors.back();
+        EXPECT_EQ(opened.editor, c.editor);
+        EXPECT_EQ(opened.cue.has_value(), c.request.cue.has_value());
+        if (c.editor == text) {
+            EXPECT_EQ(opened.textKind, c.textKind);
+        }
+        EXPECT_EQ(opened.timeMs, c.timeMs);
+        EXPECT_EQ(opened.lengthMs, 60000);
+        EXPECT_EQ(opened.lanes.size(), c.editor == backing ? fields.lanes.size() : 0);
+    }
+
+    // Nothing opens while a take runs, starts or stops.
+    dialogs.editors.clear();
+    for (bool* busy : {&fields.recording, &fields.recordBusy}) {
+        *busy = true;
+        document->edit({.audio = true});
+        *busy = false;
+    }
+    EXPECT_TRUE(dialogs.editors.empty());
+}
+
+TEST_F(PageDocumentTest, TheCueADialogGivesBackIsFiledSelectedAndSaved) {
+    fields.cues = fields.cues.pushBack(cueOf(EventKind::lyric, "line", 3000).withSpan(2000));
+    document->save();
+    fields.positionMs = 4000;
+
+    // A new lyric follows the one shown at the playhead.
+    document->addTextCue(EventKind::lyric);
+    ASSERT_EQ(dialogs.editors.size(), 1u);
+    EXPECT_EQ(dialogs.editors[0].timeMs, 5000);
+    dialogs.cueAnswer(cueOf(EventKind::lyric, "next", 5000).withSpan(1000));
+    EXPECT_EQ(cueIds(fields.cues), (std::vector<std::string>{"part-1", "clip", "line", "next", "part-2"}));
+    EXPECT_EQ(fields.selectedCueId, "next");
+    EXPECT_EQ(undoName(), "the new Lyric");
+    expectStoredIsWorkingCopy();
+
+    document->edit({.cue = fields.cues[3]});
+    dialogs.cueAnswer(cueOf(EventKind::lyric, "next", 500).withSpan(1000));
+    EXPECT_EQ(cueIds(fields.cues), (std::vector<std::string>{"part-1", "next", "clip", "line", "part-2"}));
+    EXPECT_EQ(undoName(), "the edit");
+
+    // Dismissed: nothing.
+    document->edit({.time = 100});
+    dialogs.cueAnswer(std::nullopt);
+    EXPECT_EQ(undoName(), "the edit");
+    expectStoredIsWorkingCopy();
+
+    document->renameLane(lane("backing-1"));
+    EXPECT_EQ(dialogs.names, (std::vector<std::string>{"Rename sublane: Backing Tracks 1"}));
+    dialogs.nameAnswer("Drums");
+    EXPECT_EQ(lane("backing-1").name, "Drums");
+    EXPECT_EQ(undoName(), "the rename");
+    expectStoredIsWorkingCopy();
+}
+
+TEST_F(PageDocumentTest, ADialogThatAnswersAfterThePageWentAwayChangesNothing) {
+    document->edit({.time = 100});
+    document->renameLane(lane("backing-1"));
+    const Song before = stored();
+    document.reset();
+    transport.reset();
+
+    dialogs.cueAnswer(cueOf(EventKind::note, "late", 100));
+    dialogs.nameAnswer("Late");
+    EXPECT_EQ(fields.cues.size(), 3u);
+    EXPECT_EQ(lane("backing-1").name, "Backing Tracks 1");
+    EXPECT_EQ(laneForms(stored().lanes), laneForms(before.lanes));
+    EXPECT_EQ(stored().cues.size(), before.cues.size());
+}
+
+TEST_F(PageDocumentTest, AnAudioCueGoesToAnAudioSublaneThatExists) {
+    const auto audioCue = [](std::string id) {
+        CueData data = clipCue(EventKind::audio, std::move(id), 500, "backing-1").data();
+        return Cue(std::move(data));
+    };
+    document->addLane("audio");
+    const std::string second = fields.lanes.back().id;
+    document->deleteLane(lane("audio-1"));
+
+    document->edit({.audio = true});
+    dialogs.cueAnswer(audioCue("take-1"));
+    EXPECT_EQ(fields.cues[1].laneId(), second);
+
+    document->deleteLane(lane(second));
+    document->edit({.audio = true});
+    dialogs.cueAnswer(audioCue("take-2"));
+    const TimelineLane& added = fields.lanes.back();
+    EXPECT_TRUE(added.id.starts_with("audio-"));
+    EXPECT_EQ(added.name, "Audio Cues 1");
+    EXPECT_EQ(fields.cues[1].laneId(), added.id);
+    EXPECT_EQ(undoName(), "the new Audio cue");
     expectStoredIsWorkingCopy();
 }
 
