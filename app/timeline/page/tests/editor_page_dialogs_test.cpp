@@ -1,0 +1,85 @@
+#include "editor_page_dialogs.h"
+
+#include "audio_cue_editor.h"
+#include "backing_editor.h"
+#include "dialog_window.h"
+#include "ds_dialog.h"
+#include "ds_form_fields.h"
+#include "fake_recorder.h"
+#include "midi_event_editor.h"
+#include "note_editor.h"
+#include "section_editor.h"
+#include "text_cue_editor.h"
+#include "transport_fixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace vensara {
+namespace {
+
+using test_support::cueOf;
+
+struct EditorPageDialogsTest : DialogWindow {
+    EditorPageDialogs dialogs{&window, std::make_shared<FakeRecorder>()};
+    int answers = 0;
+
+    std::function<void(std::optional<Cue>)> counted() {
+        return [this](std::optional<Cue> cue) {
+            ++answers;
+            EXPECT_FALSE(cue);
+        };
+    }
+};
+
+template <class Editor> CueEditor* editorIn(QWidget& over) {
+    return over.findChild<Editor*>();
+}
+
+struct OpenedCase {
+    CueEditorRequest request;
+    CueEditor* (*find)(QWidget&);
+};
+
+TEST_F(EditorPageDialogsTest, EachChoiceOpensItsEditorAndADismissalAnswersNone) {
+    using enum CueEditorChoice;
+    const std::vector<OpenedCase> cases = {
+        {{.editor = text, .textKind = EventKind::chord, .timeMs = 0, .lengthMs = 60000},
+         &editorIn<TextCueEditor>},
+        {{.editor = section, .cue = cueOf(EventKind::section, "part", 0).withSpan(60000)},
+         &editorIn<SectionEditor>},
+        {{.editor = backing, .cue = cueOf(EventKind::backing, "track", 0), .lanes = defaultLanes()},
+         &editorIn<BackingEditor>},
+        {{.editor = audio, .lengthMs = 60000}, &editorIn<AudioCueEditor>},
+        {{.editor = midiEvent, .lengthMs = 60000}, &editorIn<MidiEventEditor>},
+        {{.editor = note, .lengthMs = 60000}, &editorIn<NoteEditor>},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        dialogs.editCue(cases[i].request, counted());
+        CueEditor* editor = cases[i].find(window);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->dialog()->dismiss());
+        QApplication::processEvents();
+        EXPECT_EQ(answers, static_cast<int>(i + 1));
+    }
+}
+
+TEST_F(EditorPageDialogsTest, TheNameDialogStartsWithTheNameAndAnswersWhatWasTyped) {
+    std::optional<std::string> name;
+    dialogs.askName("Rename sublane", "Backing Tracks 1",
+                    [&](std::optional<std::string> typed) { name = typed; });
+    DsDialog* dialog = window.findChild<DsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit* edit = dialog->findChild<DsTextField*>()->lineEdit();
+    EXPECT_EQ(edit->text(), QStringLiteral("Backing Tracks 1"));
+    QTest::keyClicks(edit, QStringLiteral("Drums"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(name, "Drums");
+}
+
+} // namespace
+} // namespace vensara
