@@ -56,7 +56,8 @@ protected:
         fields.cues = CueList{wholeSong(59850, "part-1"), wholeSong(150, "part-2").at(59850),
                               clipCue(EventKind::backing, "clip", 1000, "backing-1")};
         fields.loaded = true;
-        transport = std::make_unique<Transport>(fields, TransportHooks{}, engine, nullptr, clock);
+        transport = std::make_unique<Transport>(
+            fields, TransportHooks{{}, [this] { document->persist(); }, {}}, engine, nullptr, clock);
         document = std::make_unique<PageDocument>(fields, *transport, &*store, dialogs, song,
                                                   PageDocumentHooks{{}, [this] { ++prepares; }});
         // The page files its first snapshot as the song opens.
@@ -363,6 +364,13 @@ TEST_F(PageDocumentTest, UndoAndRedoWalkAMixedSequenceBothWays) {
         EXPECT_TRUE(lane("events").collapsed);
     }
     EXPECT_FALSE(document->history().canRedo());
+}
+
+TEST_F(PageDocumentTest, APauseStoresThePlayheadWithoutAnUndoStep) {
+    transport->seek(5000);
+    transport->pause();
+    EXPECT_EQ(stored().position, 5000);
+    EXPECT_FALSE(document->history().canUndo());
 }
 
 TEST_F(PageDocumentTest, UndoPutsThePlayheadWithinTheRestoredLength) {
