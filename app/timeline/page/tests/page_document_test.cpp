@@ -366,6 +366,26 @@ TEST_F(PageDocumentTest, UndoAndRedoWalkAMixedSequenceBothWays) {
     EXPECT_FALSE(document->history().canRedo());
 }
 
+TEST_F(PageDocumentTest, AResizeFollowsTheCuesFamilyAndIsFiledAsTheMove) {
+    fields.cues = fields.cues.pushBack(cueOf(EventKind::lyric, "line", 3000).withSpan(2000));
+    document->save();
+    // A part's end moves the next part's start; a clip is trimmed with its audio staying put; a line is
+    // moved and given the new length.
+    document->resizeCue(fields.cues[0], 0, 50000);
+    document->resizeCue(fields.cues[2], 1500, 1000);
+    document->resizeCue(fields.cues[3], 3500, 500);
+    document->finishMove();
+    EXPECT_EQ(fields.cues[1].timeMs(), 50000);
+    EXPECT_EQ(fields.cues[1].spanMs(), 10000);
+    EXPECT_EQ(fields.cues[2].timeMs(), 1500);
+    EXPECT_EQ(fields.cues[2].offsetMs(), 500);
+    EXPECT_EQ(fields.cues[2].spanMs(), 1000);
+    EXPECT_EQ(fields.cues[3].timeMs(), 3500);
+    EXPECT_EQ(fields.cues[3].spanMs(), 500);
+    EXPECT_EQ(undoName(), "the move");
+    expectStoredIsWorkingCopy();
+}
+
 TEST_F(PageDocumentTest, APauseStoresThePlayheadWithoutAnUndoStep) {
     transport->seek(5000);
     transport->pause();
