@@ -18,9 +18,6 @@ constexpr std::string_view kCue = "cue";
 constexpr std::string_view kMessage = "MIDI message";
 constexpr std::string_view kSong = "song";
 
-constexpr Ms kMaxAudioCueMs = 31000;
-constexpr Ms kMinClipMs = 100;
-
 bool within(std::int64_t value, std::int64_t low, std::int64_t high) {
     return value >= low && value <= high;
 }

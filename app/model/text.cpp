@@ -111,6 +111,21 @@ std::size_t utf16Length(std::string_view s) {
     return units;
 }
 
+std::string_view firstUtf16Units(std::string_view s, std::size_t units) {
+    std::size_t used = 0;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        std::size_t next = pos;
+        const char32_t cp = decodeAt(s, next);
+        used += (cp != kInvalid && cp >= 0x10000) ? 2 : 1;
+        if (used > units) {
+            break;
+        }
+        pos = next;
+    }
+    return s.substr(0, pos);
+}
+
 int compareUtf16(std::string_view a, std::string_view b) {
     std::size_t i = 0;
     std::size_t j = 0;

@@ -14,6 +14,9 @@ bool isValidUtf8(std::string_view s);
 // The length in UTF-16 code units; a malformed byte counts as one unit.
 std::size_t utf16Length(std::string_view s);
 
+// The longest start of the text that is whole code points and at most `units` UTF-16 code units long.
+std::string_view firstUtf16Units(std::string_view s, std::size_t units);
+
 // Three-way comparison in UTF-16 code-unit order (differs from byte order only above U+FFFF).
 int compareUtf16(std::string_view a, std::string_view b);
 

@@ -14,6 +14,16 @@ TEST(Text, CountsUtf16CodeUnits) {
     EXPECT_EQ(utf16Length("\xFF\xFE"), 2u);        // malformed bytes count one each
 }
 
+TEST(Text, CutsAtUtf16UnitsOnCodePointBoundaries) {
+    EXPECT_EQ(firstUtf16Units("Verse", 80), "Verse");
+    EXPECT_EQ(firstUtf16Units("Verse", 3), "Ver");
+    EXPECT_EQ(firstUtf16Units("Gr\u00FC\u00DFe", 3), "Gr\u00FC"); // two bytes, one unit
+    // A pair that would be split is left out whole.
+    EXPECT_EQ(firstUtf16Units("ab\U0001F3B8", 3), "ab");
+    EXPECT_EQ(firstUtf16Units("ab\U0001F3B8", 4), "ab\U0001F3B8");
+    EXPECT_EQ(firstUtf16Units("", 0), "");
+}
+
 TEST(Text, ComparesInUtf16Order) {
     EXPECT_LT(compareUtf16("a", "b"), 0);
     EXPECT_GT(compareUtf16("ab", "a"), 0);

@@ -8,6 +8,7 @@
 #include "sequence.h"
 #include "time_units.h"
 #include "timeline_lane.h"
+#include "waveform_map.h"
 
 #include <cstdint>
 #include <limits>
@@ -19,10 +20,6 @@
 #include <vector>
 
 namespace vensara {
-
-// Waveform peaks per audio id: (minimum, maximum) pairs. Shared, so that a repaint can tell the very same
-// list.
-using WaveformMap = std::map<std::string, std::shared_ptr<const std::vector<float>>, std::less<>>;
 
 struct SceneRect {
     double x = 0;

@@ -1,7 +1,5 @@
 #include "audio_engine_link.h"
 
-#include "audio_engine.h"
-
 namespace vensara {
 
 bool AudioEngineLink::ready() const {
@@ -33,6 +31,42 @@ std::optional<double> AudioEngineLink::heardPositionMs() const {
         return std::nullopt;
     }
     return m_engine.native()->position() * 1000.0;
+}
+
+QCoro::Task<void> AudioEngineLink::route(std::string lane, AudioRoute route) {
+    return m_engine.route(std::move(lane), std::move(route));
+}
+
+std::optional<std::vector<float>> AudioEngineLink::peaks(const std::string& audioId, int count) {
+    const std::shared_ptr<NativeAudio>& native = m_engine.native();
+    if (!native) {
+        return std::nullopt;
+    }
+    return native->peaks(audioId, count);
+}
+
+QCoro::Task<void> AudioEngineLink::startRecording() {
+    return m_engine.startRecording();
+}
+
+QCoro::Task<AudioClip> AudioEngineLink::stopRecording() {
+    return m_engine.stopRecording();
+}
+
+void AudioEngineLink::cancelRecording() {
+    m_engine.cancelRecording();
+}
+
+void AudioEngineLink::setRecordingStopped(std::function<void()> stopped) {
+    m_recordingStopped = std::make_shared<const std::function<void()>>(std::move(stopped));
+    m_engine.setOnRecordingStopped(m_recordingStopped);
+}
+
+void AudioEngineLink::clearRecordingStopped() {
+    if (m_recordingStopped && m_engine.onRecordingStopped() == m_recordingStopped) {
+        m_engine.setOnRecordingStopped(nullptr);
+    }
+    m_recordingStopped.reset();
 }
 
 } // namespace vensara

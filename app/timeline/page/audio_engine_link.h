@@ -1,13 +1,12 @@
 #pragma once
 
-#include "transport_engine.h"
+#include "audio_engine.h"
+#include "page_engine.h"
 
 namespace vensara {
 
-class AudioEngine;
-
-// The transport's view of the process's audio engine controller.
-class AudioEngineLink final : public TransportEngine {
+// The page's view of the process's audio engine controller.
+class AudioEngineLink final : public PageEngine {
 public:
     explicit AudioEngineLink(AudioEngine& engine)
         : m_engine(engine) {}
@@ -19,9 +18,17 @@ public:
     QCoro::Task<void> settings(ClickSettings click) override;
     void stopAudio() override;
     std::optional<double> heardPositionMs() const override;
+    QCoro::Task<void> route(std::string lane, AudioRoute route) override;
+    std::optional<std::vector<float>> peaks(const std::string& audioId, int count) override;
+    QCoro::Task<void> startRecording() override;
+    QCoro::Task<AudioClip> stopRecording() override;
+    void cancelRecording() override;
+    void setRecordingStopped(std::function<void()> stopped) override;
+    void clearRecordingStopped() override;
 
 private:
     AudioEngine& m_engine;
+    AudioEngine::Hook m_recordingStopped;
 };
 
 } // namespace vensara

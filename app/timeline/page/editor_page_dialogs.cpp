@@ -8,6 +8,8 @@
 #include "section_editor.h"
 #include "text_cue_editor.h"
 
+#include <QFileDialog>
+
 namespace vensara {
 
 EditorPageDialogs::EditorPageDialogs(QWidget* over, std::shared_ptr<AudioCueRecorder> recorder)
@@ -47,6 +49,25 @@ void EditorPageDialogs::askName(const std::string& title, const std::string& ini
             done(name ? std::optional<std::string>(name->toStdString()) : std::nullopt);
         },
         qs(initial));
+}
+
+void EditorPageDialogs::pickAudioFiles(std::function<void(std::vector<std::filesystem::path>)> done) {
+    auto* dialog = new QFileDialog(m_over);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+    dialog->setNameFilter(QStringLiteral("Audio (*.wav *.mp3 *.flac *.ogg *.m4a *.aac *.webm)"));
+    QObject::connect(dialog, &QFileDialog::finished, [dialog, done = std::move(done)](int result) {
+        std::vector<std::filesystem::path> picked;
+        if (result == QDialog::Accepted) {
+            for (const QString& file : dialog->selectedFiles()) {
+                picked.emplace_back(file.toStdU16String());
+            }
+        }
+        done(std::move(picked));
+    });
+    dialog->open();
 }
 
 } // namespace vensara

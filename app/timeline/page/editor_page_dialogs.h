@@ -10,7 +10,7 @@ namespace vensara {
 
 class AudioCueRecorder;
 
-// The page's dialogs as the cue editors and the name dialog, over the window of the page.
+// The page's dialogs as the cue editors, the name dialog and Qt's file dialog, over the window of the page.
 class EditorPageDialogs final : public PageDialogs {
 public:
     // The audio cue dialog records through `recorder`.
@@ -19,6 +19,7 @@ public:
     void editCue(const CueEditorRequest& request, std::function<void(std::optional<Cue>)> done) override;
     void askName(const std::string& title, const std::string& initial,
                  std::function<void(std::optional<std::string>)> done) override;
+    void pickAudioFiles(std::function<void(std::vector<std::filesystem::path>)> done) override;
 
 private:
     QWidget* m_over;

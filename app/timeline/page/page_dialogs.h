@@ -4,9 +4,11 @@
 #include "time_units.h"
 #include "timeline_lane.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vensara {
 
@@ -31,6 +33,8 @@ public:
     virtual void editCue(const CueEditorRequest& request, std::function<void(std::optional<Cue>)> done) = 0;
     virtual void askName(const std::string& title, const std::string& initial,
                          std::function<void(std::optional<std::string>)> done) = 0;
+    // The system's open-files dialog for audio files; none picked when it was dismissed.
+    virtual void pickAudioFiles(std::function<void(std::vector<std::filesystem::path>)> done) = 0;
 };
 
 } // namespace vensara

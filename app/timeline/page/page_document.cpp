@@ -22,6 +22,14 @@ bool isBackingSublane(std::string_view laneId) {
 
 } // namespace
 
+CueList insertedByTime(const CueList& cues, const Cue& cue) {
+    std::vector<Cue> sorted = cues.filter([&](const Cue& c) { return c.id() != cue.id(); }).toVector();
+    sorted.push_back(cue);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Cue& a, const Cue& b) { return a.timeMs() < b.timeMs(); });
+    return CueList(std::move(sorted));
+}
+
 PageDocument::PageDocument(PageFields& fields, Transport& transport, LibraryStore* library,
                            PageDialogs& dialogs, Song song, PageDocumentHooks hooks)
     : m_fields(fields)
@@ -97,7 +105,7 @@ bool PageDocument::persist() {
     return true;
 }
 
-void PageDocument::save() {
+bool PageDocument::save() {
     m_fields.lengthMs = timelineDuration(m_fields.cues, m_fields.chosenLengthMs);
     m_fields.cues = tidySections(m_fields.cues, m_fields.lengthMs, newId());
     rebuild();
@@ -108,7 +116,7 @@ void PageDocument::save() {
     if (m_hooks.prepareAudio) {
         m_hooks.prepareAudio();
     }
-    persist();
+    return persist();
 }
 
 void PageDocument::undo() {
@@ -249,37 +257,31 @@ void PageDocument::edit(const CueEdit& request) {
 
 void PageDocument::fileEdited(const std::optional<Cue>& given, Cue returned) {
     if (returned.kind() == EventKind::audio) {
-        // Into the edited cue's sublane, else the first there is, else a new one.
-        const auto sublane = [&](const TimelineLane& lane) {
-            return given && given->laneId().starts_with("audio-") ? lane.id == given->laneId()
-                                                                  : lane.id.starts_with("audio-");
-        };
-        auto lane = std::find_if(m_fields.lanes.begin(), m_fields.lanes.end(), sublane);
-        if (lane == m_fields.lanes.end()) {
-            lane = std::find_if(m_fields.lanes.begin(), m_fields.lanes.end(),
-                                [](const TimelineLane& l) { return l.id.starts_with("audio-"); });
-        }
-        std::string laneId;
-        if (lane != m_fields.lanes.end()) {
-            laneId = lane->id;
-        } else {
-            const TimelineLane added = nextSublane("audio");
-            laneId = added.id;
-            m_fields.lanes = m_fields.lanes.pushBack(added);
-        }
-        returned = returned.at(returned.timeMs(), laneId);
+        returned = returned.at(
+            returned.timeMs(),
+            audioLaneFor(given && given->laneId().starts_with("audio-") ? given->laneId() : "audio-1"));
     }
     m_fields.pendingLabel = given ? "the edit" : "the new " + std::string(label(returned.kind()));
-    std::vector<Cue> cues =
-        m_fields.cues.filter([&](const Cue& cue) { return cue.id() != returned.id(); }).toVector();
-    cues.push_back(returned);
-    std::stable_sort(cues.begin(), cues.end(),
-                     [](const Cue& a, const Cue& b) { return a.timeMs() < b.timeMs(); });
-    m_fields.cues = CueList(std::move(cues));
+    m_fields.cues = insertedByTime(m_fields.cues, returned);
     m_fields.selectedCueId = returned.id();
     m_fields.selectedLaneId.reset();
     rebuild();
     save();
+}
+
+std::string PageDocument::audioLaneFor(std::string_view wanted) {
+    const auto isSublane = [](const TimelineLane& lane) { return lane.id.starts_with("audio-"); };
+    auto lane = std::find_if(m_fields.lanes.begin(), m_fields.lanes.end(),
+                             [&](const TimelineLane& l) { return isSublane(l) && l.id == wanted; });
+    if (lane == m_fields.lanes.end()) {
+        lane = std::find_if(m_fields.lanes.begin(), m_fields.lanes.end(), isSublane);
+    }
+    if (lane != m_fields.lanes.end()) {
+        return lane->id;
+    }
+    const TimelineLane added = nextSublane("audio");
+    m_fields.lanes = m_fields.lanes.pushBack(added);
+    return added.id;
 }
 
 void PageDocument::addTextCue(EventKind kind) {
@@ -370,6 +372,24 @@ void PageDocument::renameLane(const TimelineLane& lane) {
                               document.changeLane(id, {.name = std::move(name)});
                               document.persist();
                           }));
+}
+
+void PageDocument::selectCue(const Cue& cue) {
+    m_fields.selectedCueId = cue.id();
+    m_fields.selectedLaneId.reset();
+    rebuild();
+}
+
+void PageDocument::selectLane(const TimelineLane& lane) {
+    m_fields.selectedLaneId = lane.id;
+    m_fields.selectedCueId.reset();
+    rebuild();
+}
+
+void PageDocument::clearSelection() {
+    m_fields.selectedCueId.reset();
+    m_fields.selectedLaneId.reset();
+    rebuild();
 }
 
 std::optional<Cue> PageDocument::selected() const {

@@ -35,6 +35,9 @@ struct CueEdit {
     bool midiEvent = false;
 };
 
+// The cues with `cue` in place of the one of its id (or added), in time order.
+CueList insertedByTime(const CueList& cues, const Cue& cue);
+
 // The page's working copy of the open song: every change of it, its undo history and its saving. A change
 // is named (`pendingLabel`), made with new lists (the history holds the old ones as they are), and then
 // followed up by `save` or `persist`. UI thread only.
@@ -54,8 +57,9 @@ public:
     void recordEdit();
     // Files an undo step and stores the song; false when storing failed (reported).
     bool persist();
-    // After a change of cues: the timeline length and sections follow the cues, then the audio, then persist.
-    void save();
+    // After a change of cues: the timeline length and sections follow the cues, then the audio, then persist;
+    // whether it stored.
+    bool save();
     void undo();
     void redo();
     void applyEdit(const std::optional<SongEdit>& edit);
@@ -77,10 +81,16 @@ public:
     void reorderLane(std::string_view dragged, std::string_view target);
     void addLane(std::string_view family = "backing");
     TimelineLane nextSublane(std::string_view family) const;
+    // The audio sublane `wanted` when it exists, else the first audio sublane, else a new one added.
+    std::string audioLaneFor(std::string_view wanted);
     // Sends the mix; stored when the knob is released.
     void laneVolume(const TimelineLane& lane, double volume);
     void renameLane(const TimelineLane& lane);
 
+    // At most one cue or one lane is selected.
+    void selectCue(const Cue& cue);
+    void selectLane(const TimelineLane& lane);
+    void clearSelection();
     std::optional<Cue> selected() const;
     // Deletes the selected cue or sublane; whether it deleted.
     bool deleteSelection();

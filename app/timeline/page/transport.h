@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page_console.h"
+#include "routing.h"
 #include "sections.h"
 #include "sequence.h"
 #include "tempo_map.h"
@@ -10,10 +11,12 @@
 #include "transport_engine.h"
 #include "transport_guard.h"
 #include "transport_midi.h"
+#include "waveform_map.h"
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,9 +46,18 @@ struct PageFields {
     std::optional<CountIn> countInSetting;
     bool countInEverywhere = false;
     JumpTarget jumpTarget = JumpTarget::sections;
-    // A take runs; `recordBusy` while one starts or stops.
+    // A take runs; `recordBusy` while one starts or stops, `stoppingRecord` while it stops. It goes into
+    // `recordLaneId` at `recordStartMs`.
     bool recording = false;
     bool recordBusy = false;
+    bool stoppingRecord = false;
+    Ms recordStartMs = 0;
+    std::optional<std::string> recordLaneId;
+    // The busy overlay, while files are imported.
+    bool busy = false;
+    std::string busyText;
+    WaveformMap waveforms;
+    std::map<AudioSource, AudioRoute> sourceRoutes;
     PageConsole console;
 };
 

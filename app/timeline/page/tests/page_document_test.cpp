@@ -1,5 +1,6 @@
 #include "page_document.h"
 
+#include "fake_dialogs.h"
 #include "fake_engine.h"
 #include "library_fixture.h"
 #include "library_store.h"
@@ -22,25 +23,7 @@ namespace {
 
 using test_support::clipCue;
 using test_support::cueOf;
-
-// Writes down every dialog opened and keeps its continuation for the test to answer.
-class FakeDialogs final : public PageDialogs {
-public:
-    void editCue(const CueEditorRequest& request, std::function<void(std::optional<Cue>)> done) override {
-        editors.push_back(request);
-        cueAnswer = std::move(done);
-    }
-    void askName(const std::string& title, const std::string& initial,
-                 std::function<void(std::optional<std::string>)> done) override {
-        names.push_back(title + ": " + initial);
-        nameAnswer = std::move(done);
-    }
-
-    std::vector<CueEditorRequest> editors;
-    std::vector<std::string> names;
-    std::function<void(std::optional<Cue>)> cueAnswer;
-    std::function<void(std::optional<std::string>)> nameAnswer;
-};
+using test_support::FakeDialogs;
 
 // A page's document over a song in a real library file, with the page's transport on a fake engine.
 class PageDocumentTest : public test::LibraryFolder {

@@ -80,6 +80,8 @@ QCoro::Task<QVariant> FakeEngine::audio(QVariantMap request) {
             line += " " + lane.key().toStdString() + "=" + number(lane.value().toDouble());
         }
         line += " click=" + number(request.value("metronomeVolume").toDouble());
+    } else if (action == "probe") {
+        line += " " + request.value("id").toString().toStdString();
     } else if (action == "start" || action == "seek") {
         const double seconds = request.value("time").toDouble();
         line += " " + number(seconds);
@@ -89,6 +91,10 @@ QCoro::Task<QVariant> FakeEngine::audio(QVariantMap request) {
     record(line);
     co_await admit();
     answer(action);
+    if (action == "probe") {
+        const auto length = probed.find(request.value("id").toString().toStdString());
+        co_return QVariant(length != probed.end() ? length->second : 0.0);
+    }
     co_return QVariant(true);
 }
 
@@ -136,6 +142,37 @@ std::optional<double> FakeEngine::heardPositionMs() const {
         played = std::floor(played / static_cast<double>(periodMs)) * static_cast<double>(periodMs);
     }
     return m_startSeconds * 1000.0 + played - static_cast<double>(startLeadMs);
+}
+
+QCoro::Task<void> FakeEngine::route(std::string lane, AudioRoute route) {
+    record("route " + lane + " " + route.encode());
+    co_await admit();
+    answer("route");
+}
+
+std::optional<std::vector<float>> FakeEngine::peaks(const std::string& audioId, int count) {
+    record("peaks " + audioId + " " + std::to_string(count));
+    if (peaklessClips.contains(audioId)) {
+        return std::nullopt;
+    }
+    return std::vector<float>(static_cast<std::size_t>(count) * 2, 0.0F);
+}
+
+QCoro::Task<void> FakeEngine::startRecording() {
+    record("recordStart");
+    co_await admit();
+    answer("recordStart");
+}
+
+QCoro::Task<AudioClip> FakeEngine::stopRecording() {
+    record("recordStop");
+    co_await admit();
+    answer("recordStop");
+    co_return take;
+}
+
+void FakeEngine::cancelRecording() {
+    record("recordCancel");
 }
 
 } // namespace vensara::test_support

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "manual_clock.h"
-#include "transport_engine.h"
+#include "page_engine.h"
 
 #include <coroutine>
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,7 +16,7 @@ namespace vensara::test_support {
 
 // An engine controller that writes each request down as one readable line, with the time it was made, and
 // answers it at once or, while held, when the test lets it.
-class FakeEngine final : public TransportEngine {
+class FakeEngine final : public PageEngine {
 public:
     struct Call {
         Ms at = 0;
@@ -36,6 +38,14 @@ public:
     Ms periodMs = 0;
     // From this time of the manual clock on the device's clock stands still, as a device that stopped.
     std::optional<Ms> stallsAt;
+    // What "probe" answers, by audio id (0 when not given).
+    std::map<std::string, double, std::less<>> probed;
+    // Clips whose peaks the native engine does not hold.
+    std::set<std::string, std::less<>> peaklessClips;
+    // The take that "recordStop" gives.
+    AudioClip take{"take", 2000};
+    // The callback installed for a take stopped elsewhere.
+    std::function<void()> recordingStopped;
 
     // While held, every request waits until released.
     void hold(bool held) { m_held = held; }
@@ -57,6 +67,15 @@ public:
     QCoro::Task<void> settings(ClickSettings click) override;
     void stopAudio() override;
     std::optional<double> heardPositionMs() const override;
+    QCoro::Task<void> route(std::string lane, AudioRoute route) override;
+    std::optional<std::vector<float>> peaks(const std::string& audioId, int count) override;
+    QCoro::Task<void> startRecording() override;
+    QCoro::Task<AudioClip> stopRecording() override;
+    void cancelRecording() override;
+    void setRecordingStopped(std::function<void()> stopped) override {
+        recordingStopped = std::move(stopped);
+    }
+    void clearRecordingStopped() override { recordingStopped = nullptr; }
 
 private:
     struct Admission;
