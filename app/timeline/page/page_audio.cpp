@@ -227,8 +227,9 @@ void PageAudio::takeTick() {
     }
     if (m_fields.positionMs >= kMaxTimelineMs) {
         unawaited(stopRecording());
-    } else if (elapsed >= kMaxAudioCueMs) {
-        // The engine keeps no more of a take than an audio cue may play.
+    } else if (elapsed + kTakeTick.count() > kMaxAudioCueMs) {
+        // The engine keeps no more of a take than an audio cue may play: finished before the next tick would
+        // pass that.
         unawaited(finishTake(true));
     }
 }

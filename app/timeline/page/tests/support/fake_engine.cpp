@@ -92,8 +92,11 @@ QCoro::Task<QVariant> FakeEngine::audio(QVariantMap request) {
     co_await admit();
     answer(action);
     if (action == "probe") {
-        const auto length = probed.find(request.value("id").toString().toStdString());
-        co_return QVariant(length != probed.end() ? length->second : 0.0);
+        const double length = probeAnswers.empty() ? 0.0 : probeAnswers.front();
+        if (!probeAnswers.empty()) {
+            probeAnswers.pop_front();
+        }
+        co_return QVariant(length);
     }
     co_return QVariant(true);
 }

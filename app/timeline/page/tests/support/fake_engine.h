@@ -38,8 +38,8 @@ public:
     Ms periodMs = 0;
     // From this time of the manual clock on the device's clock stands still, as a device that stopped.
     std::optional<Ms> stallsAt;
-    // What "probe" answers, by audio id (0 when not given).
-    std::map<std::string, double, std::less<>> probed;
+    // What the "probe" requests answer, in turn (0 once they run out).
+    std::deque<double> probeAnswers;
     // Clips whose peaks the native engine does not hold.
     std::set<std::string, std::less<>> peaklessClips;
     // The take that "recordStop" gives.
