@@ -12,11 +12,16 @@
 #include "text_cue_editor.h"
 #include "transport_fixture.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vensara {
 namespace {
@@ -79,6 +84,36 @@ TEST_F(EditorPageDialogsTest, TheNameDialogStartsWithTheNameAndAnswersWhatWasTyp
     QTest::keyClicks(edit, QStringLiteral("Drums"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(name, "Drums");
+}
+
+TEST_F(EditorPageDialogsTest, TheFileDialogOffersAudioToImportAndAnswersThePickedFilesOrNone) {
+    QTemporaryDir folder;
+    const std::filesystem::path take = std::filesystem::path(folder.path().toStdU16String()) / "take.wav";
+    std::ofstream(take) << "RIFF";
+    std::vector<std::vector<std::filesystem::path>> picks;
+    const auto pick = [&] {
+        dialogs.pickAudioFiles([&](std::vector<std::filesystem::path> files) { picks.push_back(files); });
+        return window.findChild<QFileDialog*>();
+    };
+
+    QFileDialog* dialog = pick();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Import"));
+    EXPECT_EQ(dialog->nameFilters(),
+              QStringList{QStringLiteral("Audio (*.wav *.mp3 *.flac *.ogg *.m4a *.aac *.webm)")});
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    dialog->selectFile(QString::fromStdU16String(take.u16string()));
+    static_cast<QDialog*>(dialog)->accept();
+    QApplication::processEvents();
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0], std::vector<std::filesystem::path>{take});
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialog = pick();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    ASSERT_EQ(picks.size(), 2u);
+    EXPECT_TRUE(picks[1].empty());
 }
 
 } // namespace
