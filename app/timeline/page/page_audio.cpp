@@ -435,4 +435,12 @@ std::function<void()> PageAudio::recoveredHook() {
     };
 }
 
+std::function<void(const std::string&)> PageAudio::errorHook() {
+    return [alive = Alive(m_self)](const std::string& text) {
+        if (const auto self = alive.lock()) {
+            (*self)->message(text);
+        }
+    };
+}
+
 } // namespace vensara

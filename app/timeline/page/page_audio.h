@@ -56,6 +56,9 @@ public:
     QCoro::Task<> audioRecovered();
     // What the engine controller calls after a restart; it does nothing once the page is gone.
     std::function<void()> recoveredHook();
+    // What the engine controller calls with each failure it reports (a clip it could not load, a device
+    // lost): a report on the page while it exists.
+    std::function<void(const std::string&)> errorHook();
 
 private:
     using Alive = std::weak_ptr<PageAudio*>;

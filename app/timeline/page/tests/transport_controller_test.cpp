@@ -1,5 +1,9 @@
-// Play through the real engine controller, down to the engine's calls (a stub library records them).
+// Play and preparation through the real engine controller, down to the engine's calls (a stub library
+// records them).
 #include "audio_engine_link.h"
+#include "fake_dialogs.h"
+#include "page_audio.h"
+#include "page_document.h"
 #include "stub_controller.h"
 #include "transport_fixture.h"
 
@@ -24,6 +28,8 @@ protected:
         link = std::make_unique<AudioEngineLink>(*engine);
     }
     void TearDown() override {
+        audio.reset();
+        document.reset();
         transport.reset();
         loop->drain();
         StubController::TearDown();
@@ -33,6 +39,9 @@ protected:
     std::unique_ptr<AudioEngineLink> link;
     PageFields fields;
     std::unique_ptr<Transport> transport;
+    test_support::FakeDialogs dialogs;
+    std::unique_ptr<PageDocument> document;
+    std::unique_ptr<PageAudio> audio;
 };
 
 TEST_F(TransportOverController, PlayLoadsEveryClipAndSchedulesItOnItsLaneFromThePlayhead) {
@@ -61,6 +70,24 @@ TEST_F(TransportOverController, PlayLoadsEveryClipAndSchedulesItOnItsLaneFromThe
     stub.clearCalls();
     transport->pause();
     EXPECT_EQ(stub.callsOf({"vn_stop"}), Calls{"vn_stop"});
+}
+
+TEST_F(TransportOverController, AClipThatCannotBeLoadedIsReportedOnTheConsoleOnceWhileItStaysSo) {
+    storeAudio("clip-b1");
+    fields.cues = {clipCue(EventKind::backing, "b1", 0, "backing-1"),
+                   clipCue(EventKind::backing, "b2", 1000, "backing-1")};
+    transport = std::make_unique<Transport>(fields, TransportHooks{}, *link, nullptr, clock);
+    document =
+        std::make_unique<PageDocument>(fields, *transport, nullptr, dialogs, Song{}, PageDocumentHooks{});
+    audio = std::make_unique<PageAudio>(fields, *transport, *document, *link, store, dialogs, clock, [] {});
+    engine->setOnError(std::make_shared<const std::function<void(const std::string&)>>(audio->errorHook()));
+    for (int i = 0; i < 2; ++i) {
+        audio->prepareAudio();
+        loop->drain();
+    }
+    const auto& lines = fields.console.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines.front().find("The audio file of \"b2\" is missing."), std::string::npos) << lines.front();
 }
 
 } // namespace
