@@ -201,6 +201,12 @@ void AudioEngine::releaseUnpreparedClips() {
 
 QVariant AudioEngine::probe(const QVariantMap& request) {
     const std::string id = request::text(request, "probe", "id");
+    // A file that tells more than an hour is answered by that length, which the page refuses: loading it
+    // would decode an hour of it first.
+    const int toldMs = m_native->fileMs(platform::utf8FromPath(m_audioStore.file(id)));
+    if (toldMs > kMaxTimelineMs) {
+        return toldMs;
+    }
     if (loadClip(id) != ClipLoad::loaded) {
         throw StateError("Could not read the selected audio file.");
     }

@@ -46,6 +46,7 @@ struct NativeAudio::Exports {
     Export<decltype(vn_device_is_default)> deviceIsDefault{"vn_device_is_default"};
     Export<decltype(vn_device_channels)> deviceChannels{"vn_device_channels"};
     Export<decltype(vn_load)> load{"vn_load"};
+    Export<decltype(vn_file_ms)> fileMs{"vn_file_ms"};
     Export<decltype(vn_unload)> unload{"vn_unload"};
     Export<decltype(vn_duration_ms)> durationMs{"vn_duration_ms"};
     Export<decltype(vn_peaks)> peaks{"vn_peaks"};
@@ -160,6 +161,10 @@ std::vector<NativeDevice> NativeAudio::devices(bool outputs) {
 // argument goes, whether the call returned or threw.
 bool NativeAudio::load(const std::string& clip, const std::string& path) {
     return m_exports->get(m_exports->load)(clip.c_str(), path.c_str()) == 0;
+}
+
+int NativeAudio::fileMs(const std::string& path) {
+    return m_exports->get(m_exports->fileMs)(path.c_str());
 }
 
 void NativeAudio::unload(const std::string& clip) {

@@ -55,6 +55,8 @@ public:
     std::vector<NativeDevice> devices(bool outputs);
     // A clip already loaded under the key counts as loaded.
     bool load(const std::string& clip, const std::string& path);
+    // Milliseconds of audio that the file tells it holds, read without decoding it; -1 when it tells none.
+    int fileMs(const std::string& path);
     void unload(const std::string& clip);
     // Milliseconds, -1 when the clip is not loaded.
     int durationMs(const std::string& clip);

@@ -1,7 +1,7 @@
 /*
  * vensara_audio: the native audio engine of Vensara.
  *
- * A flat C interface of 51 functions over miniaudio. The library owns every output device, lane, clip, voice,
+ * A flat C interface of 52 functions over miniaudio. The library owns every output device, lane, clip, voice,
  * the metronome click, the input monitor and the recorder in fixed tables; it never calls back into its
  * caller.
  *
@@ -92,6 +92,14 @@ VN_API int32_t vn_output_count(void);
  * is null or over-long, the file holds no audio or more than one hour of it, memory runs out or all 256
  * clip slots are in use. A failure leaves no clip and no memory behind. */
 VN_API int32_t vn_load(const char* clip, const char* path);
+
+/* Answers the length in milliseconds (rounded) of the audio in the file at the UTF-8 `path` as the file
+ * tells it, without decoding it: a WAV file's data chunk (for stereo 16-, 24- or 32-bit samples at 48000 Hz,
+ * only as much of it as the file holds), a FLAC file's stream header, an MP3 file's frame headers. A claimed
+ * length past what the answer holds gives 2147483647. Answers -1 when the library is not initialised, the
+ * path is null, the file cannot be opened, is no audio, has a sample rate that vn_load refuses or tells no
+ * length. Uses no clip slot. */
+VN_API int32_t vn_file_ms(const char* path);
 
 /* Frees the clip `clip`. Voices and a preview playing it are stopped first. Unknown names are ignored. */
 VN_API void vn_unload(const char* clip);

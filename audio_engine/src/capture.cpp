@@ -42,10 +42,6 @@ double largestMagnitude(const float* samples, ma_uint64 count) {
     return peak;
 }
 
-int32_t millisecondsOf(ma_uint64 frames) {
-    return static_cast<int32_t>(static_cast<double>(frames) / kSampleRate * 1000.0 + 0.5);
-}
-
 // The capture stream's formats while a take records: what the recorder receives, or what the back end
 // delivers.
 int32_t whileRecording(int32_t value) {
@@ -167,7 +163,7 @@ VN_API int32_t vn_record_stop(const char* path) {
         }
         recorder.unwritten = false;
     }
-    return millisecondsOf(count);
+    return millisecondsOf(static_cast<double>(count));
 }
 
 VN_API void vn_record_cancel(void) {
@@ -179,7 +175,8 @@ VN_API int32_t vn_record_running(void) {
 }
 
 VN_API int32_t vn_record_ms(void) {
-    return millisecondsOf(engineState().recorder.take.count.load(std::memory_order_acquire));
+    return millisecondsOf(
+        static_cast<double>(engineState().recorder.take.count.load(std::memory_order_acquire)));
 }
 
 VN_API double vn_record_peak(void) {

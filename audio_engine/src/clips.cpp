@@ -176,13 +176,26 @@ bool decodeWhole(ma_decoder& decoder, Decoding& clip) {
     return true;
 }
 
-// Whether the file's own sample rate, before the decoder converts it, is one that audio files use.
-bool fileRateIsAudio(ma_decoder& decoder) {
+// A decoder of the file into the clips' form: stereo floats at the engine's rate.
+ma_result openClipDecoder(const char* path, ma_decoder& decoder) {
+    ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 2, kSampleRate);
+    return openDecoderOnFile(path, config, decoder);
+}
+
+// The file's own sample rate, before the decoder converts it, when it is one that audio files use; else 0.
+ma_uint32 audioFileRate(ma_decoder& decoder) {
     ma_uint32 rate = 0;
     if (ma_data_source_get_data_format(decoder.pBackend, nullptr, nullptr, &rate, nullptr, 0) != MA_SUCCESS) {
-        return false;
+        return 0;
     }
-    return rate >= kLowestFileRate && rate <= kHighestFileRate;
+    return rate >= kLowestFileRate && rate <= kHighestFileRate ? rate : 0;
+}
+
+// Where the samples of a WAV file that is read without its decoder lie; false for every other file.
+bool findNativeWave(const ReadableFile& file, NativeSamples& found) {
+    unsigned char header[kNativeHeaderBytes];
+    return file.isOpen() &&
+           findNativeSamples(header, file.readAt(0, header, sizeof header), file.size(), found);
 }
 
 enum class NativeLoad { NotNative, Loaded, Failed };
@@ -191,11 +204,8 @@ enum class NativeLoad { NotNative, Loaded, Failed };
 // any other file is left to the decoder.
 NativeLoad loadNativeWave(const char* path, Decoding& clip) {
     ReadableFile file(path);
-    unsigned char header[kNativeHeaderBytes];
     NativeSamples found;
-    if (!file.isOpen() ||
-        !findNativeSamples(header, file.readAt(0, header, sizeof header), file.size(), found) ||
-        found.frames == 0 || found.frames > kLongestClipFrames) {
+    if (!findNativeWave(file, found) || found.frames == 0 || found.frames > kLongestClipFrames) {
         return NativeLoad::NotNative;
     }
     if (!clip.resize(found.frames) || !readNativeSamples(file, found, clip.samples, clip.blockRanges)) {
@@ -267,13 +277,12 @@ VN_API int32_t vn_load(const char* clip, const char* path) {
         return -1;
     }
     if (native == NativeLoad::NotNative) {
-        ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 2, kSampleRate);
         ma_decoder decoder;
-        ma_result opened = openDecoderOnFile(path, config, decoder);
+        ma_result opened = openClipDecoder(path, decoder);
         if (opened != MA_SUCCESS) {
             return opened;
         }
-        if (!fileRateIsAudio(decoder)) {
+        if (audioFileRate(decoder) == 0) {
             ma_decoder_uninit(&decoder);
             return -1;
         }
@@ -289,6 +298,31 @@ VN_API int32_t vn_load(const char* clip, const char* path) {
     loaded.inUse = true;
     state.clips[slot] = loaded;
     return 0;
+}
+
+// A WAV file read without its decoder tells the frames it really holds, as vn_load reads them. MP3 files have
+// no length in a header: their decoder walks the frame headers without decoding the frames.
+VN_API int32_t vn_file_ms(const char* path) {
+    if (!engineState().initialised || path == nullptr) {
+        return -1;
+    }
+    NativeSamples found;
+    if (findNativeWave(ReadableFile(path), found)) {
+        return found.frames > 0 ? millisecondsOf(static_cast<double>(found.frames)) : -1;
+    }
+    ma_decoder decoder;
+    if (openClipDecoder(path, decoder) != MA_SUCCESS) {
+        return -1;
+    }
+    // From the file's own frames and rate: the decoder's length at the engine's rate, in 64 bits, overflows
+    // for an absurd claim.
+    ma_uint32 rate = audioFileRate(decoder);
+    ma_uint64 frames = 0;
+    bool told = rate != 0 &&
+                ma_data_source_get_length_in_pcm_frames(decoder.pBackend, &frames) == MA_SUCCESS &&
+                frames > 0;
+    ma_decoder_uninit(&decoder);
+    return told ? millisecondsOf(static_cast<double>(frames) * kSampleRate / rate) : -1;
 }
 
 VN_API void vn_unload(const char* clip) {
@@ -308,8 +342,7 @@ VN_API int32_t vn_duration_ms(const char* clip) {
     if (index < 0) {
         return -1;
     }
-    return static_cast<int32_t>(
-        static_cast<double>(engineState().clips[index].frames) / kSampleRate * 1000.0 + 0.5);
+    return millisecondsOf(static_cast<double>(engineState().clips[index].frames));
 }
 
 VN_API int32_t vn_peaks(const char* clip, float* out, int32_t count) {

@@ -8,9 +8,11 @@
 
 #include <miniaudio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace vensara::audio {
 
@@ -24,6 +26,13 @@ inline constexpr std::size_t kDeviceIdBytes = 513; // 512 hexadecimal characters
 inline constexpr std::size_t kDeviceNameBytes = 256;
 inline constexpr int kListedDevices = 64;             // per kind
 inline constexpr ma_uint64 kTakeCapacity = 1'488'000; // 31 seconds of mono
+
+// Whole milliseconds (rounded) of `frames` at the engine's rate; a length past what the answer holds gives
+// its largest value.
+inline std::int32_t millisecondsOf(double frames) {
+    return static_cast<std::int32_t>(std::min(frames / kSampleRate * 1000.0 + 0.5,
+                                              static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+}
 
 // Mixes a sound group's two channels into an output of any width: stereo pairs or a mono sum.
 struct ChannelRouterNode {

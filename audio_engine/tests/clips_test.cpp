@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -219,7 +220,9 @@ TEST_F(Clips, WavFilesGiveWhatTheDecoderGivesWhicheverWayTheyAreRead) {
 
         std::vector<float> expected = decodedAlone(path);
         ASSERT_FALSE(expected.empty());
+        const int32_t told = vn_file_ms(path.c_str());
         ASSERT_EQ(vn_load("layout", path.c_str()), 0);
+        EXPECT_EQ(told, vn_duration_ms("layout")) << "the file tells the length it decodes to";
         const ClipSlot& loaded = clip("layout");
         ASSERT_EQ(loaded.frames * 2, expected.size());
         EXPECT_EQ(std::memcmp(loaded.samples, expected.data(), expected.size() * sizeof(float)), 0);
@@ -228,6 +231,81 @@ TEST_F(Clips, WavFilesGiveWhatTheDecoderGivesWhicheverWayTheyAreRead) {
         EXPECT_EQ(std::memcmp(loaded.blockRanges, ranges.data(), ranges.size() * sizeof(float)), 0);
         vn_unload("layout");
     }
+}
+
+// A FLAC file of `frames` frames whose stream header claims `claimed`.
+void writeFlacClaiming(const std::string& path, std::size_t frames, ma_uint32 rate, std::uint64_t claimed) {
+    writeFlac(path, std::vector<std::int16_t>(2 * frames, 100), rate);
+    std::vector<unsigned char> bytes = readBytes(path);
+    // The 36-bit total ends the 64 bits of rate, channels and sample size from byte 18.
+    bytes[21] = static_cast<unsigned char>((bytes[21] & 0xF0) | ((claimed >> 32) & 0x0F));
+    for (int i = 0; i < 4; ++i) {
+        bytes[22 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(claimed >> (24 - 8 * i));
+    }
+    writeBytes(path, bytes);
+}
+
+// The told length comes from headers only: a claim of two hours over a second of data is answered as such.
+TEST_F(Clips, FileLengthIsWhatTheFileTellsAndTakesNoSlot) {
+    constexpr std::uint64_t kTwoHours = 7200ull * 48000;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;
+        int32_t ms;
+        bool decodesToIt;
+    };
+    const Case cases[] = {
+        {"FLAC", [](const std::string& p) { writeFlacClaiming(p, 4800, 48000, 4800); }, 100, true},
+        {"FLAC at 44.1 kHz", [](const std::string& p) { writeFlacClaiming(p, 4410, 44100, 4410); }, 100,
+         true},
+        {"MP3", [](const std::string& p) { writeSilentMp3(p, 50); }, 1200, true},
+        {"FLAC claiming two hours",
+         [](const std::string& p) { writeFlacClaiming(p, 4800, 48000, kTwoHours); }, 7'200'000, false},
+        {"mono WAV claiming two hours",
+         [](const std::string& p) {
+             writeBytes(p, waveBytes({"", 1, 1, 48000, 16, 0xFFFFFFFF, false,
+                                      static_cast<std::uint32_t>(2 * kTwoHours)},
+                                     48000));
+         },
+         7'200'000, false},
+        {"stereo 48 kHz WAV claiming two hours: the frames it holds",
+         [](const std::string& p) {
+             writeBytes(p, waveBytes({"", 1, 2, 48000, 16, 0xFFFFFFFF, true,
+                                      static_cast<std::uint32_t>(4 * kTwoHours)},
+                                     48000));
+         },
+         1000, true},
+        {"FLAC claiming more than the answer holds",
+         [](const std::string& p) { writeFlacClaiming(p, 800, 8000, (1ull << 36) - 1); }, 2147483647, false},
+        {"FLAC of unknown length", [](const std::string& p) { writeFlacClaiming(p, 4800, 48000, 0); }, -1,
+         false},
+        {"a rate that no audio file uses",
+         [](const std::string& p) {
+             writeBytes(p, waveBytes({"", 1, 1, 1, 16, 0xFFFFFFFF, false}, 100));
+         },
+         -1, false},
+        {"empty WAV", [](const std::string& p) { writeFloatWav(p, {}, 2); }, -1, false},
+        {"not audio", [](const std::string& p) { writeBytes(p, std::vector<unsigned char>(4000, 0x5A)); }, -1,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = m_folder.file("told.bin");
+        c.write(path);
+        EXPECT_EQ(vn_file_ms(path.c_str()), c.ms);
+        for (const ClipSlot& slot : engineState().clips) {
+            ASSERT_FALSE(slot.inUse);
+        }
+        if (c.decodesToIt) {
+            ASSERT_EQ(vn_load("told", path.c_str()), 0);
+            EXPECT_EQ(vn_duration_ms("told"), c.ms);
+            vn_unload("told");
+        }
+    }
+    EXPECT_EQ(vn_file_ms(m_folder.file("missing.wav").c_str()), -1);
+    EXPECT_EQ(vn_file_ms(nullptr), -1);
+    vn_shutdown();
+    EXPECT_EQ(vn_file_ms(m_folder.file("told.bin").c_str()), -1) << "not initialised";
 }
 
 // A NaN or an infinity in a float file becomes silence where it is, and only there: the clip is what the
@@ -444,6 +522,7 @@ TEST_F(Clips, RestartKeepsClipsAndShutdownFreesThem) {
 
 TEST_F(Clips, NonAsciiPathsLoad) {
     writeFloatWav(m_folder.file("Grüße – 曲.wav"), std::vector<float>(96, 0.1f), 2);
+    EXPECT_EQ(vn_file_ms(m_folder.file("Grüße – 曲.wav").c_str()), 1);
     EXPECT_EQ(vn_load("unicode", m_folder.file("Grüße – 曲.wav").c_str()), 0);
 }
 

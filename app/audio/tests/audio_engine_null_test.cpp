@@ -124,6 +124,21 @@ TEST_F(RealEngineOnNull, ListsDevicesAndPlaysThePreparedClips) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(RealEngineOnNull, ProbeOfAFileClaimingTwoHoursAnswersThatAndLoadsNothing) {
+    const std::filesystem::path file = store.file("long").replace_extension(".bin");
+    test_support::writeWav(file, std::vector<float>(48000, 0.5f), 1);
+    // A second of 16-bit mono whose data chunk claims two hours.
+    const std::uint32_t claimed = 7200u * 48000u * 2u;
+    const char size[] = {static_cast<char>(claimed), static_cast<char>(claimed >> 8),
+                         static_cast<char>(claimed >> 16), static_cast<char>(claimed >> 24)};
+    std::fstream patched(file, std::ios::in | std::ios::out | std::ios::binary);
+    patched.seekp(40);
+    patched.write(size, sizeof size);
+    patched.close();
+    EXPECT_EQ(send({{"action", "probe"}, {"id", "long"}}), 7'200'000);
+    EXPECT_EQ(engine->native()->durationMs("long"), -1) << "no clip was loaded";
+}
+
 TEST_F(RealEngineOnNull, NextSongReleasesTheClipsOfTheLastOne) {
     for (const char* id : {"a", "b", "c"}) {
         storeTone(id);

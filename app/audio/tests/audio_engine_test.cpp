@@ -103,7 +103,9 @@ TEST_F(AudioEngineRequests, EachActionMakesItsNativeCallsAndAnswers) {
         {{{"action", "seek"}, {"time", 3}}, {}, true},
         {{{"action", "preview"}, {"id", "a"}}, {"vn_load 'a' '" + a + "'", "vn_preview 'a'"}, true},
         {{{"action", "preview"}, {"id", "a"}}, {"vn_preview 'a'"}, true},
-        {{{"action", "probe"}, {"id", "a"}}, {"vn_load 'a' '" + a + "'", "vn_duration_ms 'a'"}, 1000},
+        {{{"action", "probe"}, {"id", "a"}},
+         {"vn_file_ms '" + a + "'", "vn_load 'a' '" + a + "'", "vn_duration_ms 'a'"},
+         1000},
         {{{"action", "recordStart"}, {"input", "default"}}, {"vn_record_start ''"}, true},
         {{{"action", "recordStart"}, {"input", "mic"}}, {"vn_record_start 'mic'"}, true},
         {{{"action", "settings"},
@@ -160,6 +162,30 @@ TEST_F(AudioEngineRequests, EachActionMakesItsNativeCallsAndAnswers) {
         EXPECT_EQ(stub.calls(), c.calls);
     }
     EXPECT_TRUE(errors.empty());
+}
+
+// A file longer than an hour is answered by the length it tells, without an hour of it being decoded.
+TEST_F(AudioEngineRequests, ProbeLoadsOnlyAFileThatTellsAtMostAnHour) {
+    const std::string a = storeAudio("a");
+    struct Case {
+        double told;
+        Calls calls;
+        QVariant answer;
+    };
+    const Calls loaded = {"vn_file_ms '" + a + "'", "vn_load 'a' '" + a + "'", "vn_duration_ms 'a'"};
+    const Case cases[] = {
+        {3'600'001, {"vn_file_ms '" + a + "'"}, 3'600'001},
+        {2147483647, {"vn_file_ms '" + a + "'"}, 2147483647},
+        {3'600'000, loaded, 1000},
+        {-1, loaded, 1000}, // tells nothing: the load's own limit holds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        stub.answer("vn_file_ms", c.told);
+        stub.clearCalls();
+        EXPECT_EQ(send({{"action", "probe"}, {"id", "a"}}), c.answer);
+        EXPECT_EQ(stub.calls(), c.calls);
+    }
 }
 
 TEST_F(AudioEngineRequests, FailuresCarryTheirOwnTexts) {

@@ -36,6 +36,7 @@ TEST_F(NativeAudioBinding, LooksEachExportUpByNameOnceAtItsFirstUse) {
         native.devices(true);
         native.devices(false);
         native.load("a", "/a.wav");
+        native.fileMs("/a.wav");
         native.unload("a");
         native.durationMs("a");
         native.peaks("a", 4);
@@ -76,6 +77,7 @@ TEST_F(NativeAudioBinding, LooksEachExportUpByNameOnceAtItsFirstUse) {
         "vn_device_is_default",
         "vn_device_channels",
         "vn_load",
+        "vn_file_ms",
         "vn_unload",
         "vn_duration_ms",
         "vn_peaks",

@@ -157,6 +157,9 @@ VN_API int32_t vn_outputs_running(void) {
 VN_API int32_t vn_load(const char* clip, const char* path) {
     return answered<int32_t>("vn_load", 0, clip, path);
 }
+VN_API int32_t vn_file_ms(const char* path) {
+    return answered<int32_t>("vn_file_ms", 1000, path);
+}
 VN_API void vn_unload(const char* clip) {
     record(callText("vn_unload", clip));
 }
