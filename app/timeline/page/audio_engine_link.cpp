@@ -69,4 +69,40 @@ void AudioEngineLink::clearRecordingStopped() {
     m_recordingStopped.reset();
 }
 
+void AudioEngineLink::initialize() {
+    // It never fails: its failure is reported through the error hook.
+    [[maybe_unused]] QCoro::Task<void> starting = m_engine.initialize();
+}
+
+void AudioEngineLink::clearOnReady(const Hook& own) {
+    if (own && m_engine.onReady() == own) {
+        m_engine.setOnReady(nullptr);
+    }
+}
+
+void AudioEngineLink::clearOnError(const ErrorHook& own) {
+    if (own && m_engine.onError() == own) {
+        m_engine.setOnError(nullptr);
+    }
+}
+
+namespace {
+
+class ChangedConnection final : public Listening {
+public:
+    explicit ChangedConnection(QMetaObject::Connection connection)
+        : m_connection(connection) {}
+    ~ChangedConnection() override { QObject::disconnect(m_connection); }
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace
+
+std::unique_ptr<Listening> AudioEngineLink::listen(std::function<void()> changed) {
+    return std::make_unique<ChangedConnection>(
+        QObject::connect(&m_engine, &AudioEngine::changed, &m_engine, std::move(changed)));
+}
+
 } // namespace vensara

@@ -25,6 +25,13 @@ public:
     void cancelRecording() override;
     void setRecordingStopped(std::function<void()> stopped) override;
     void clearRecordingStopped() override;
+    void initialize() override;
+    void setOnReady(Hook ready) override { m_engine.setOnReady(std::move(ready)); }
+    void clearOnReady(const Hook& own) override;
+    void setOnRecovered(Hook recovered) override { m_engine.setOnRecovered(std::move(recovered)); }
+    void setOnError(ErrorHook failed) override { m_engine.setOnError(std::move(failed)); }
+    void clearOnError(const ErrorHook& own) override;
+    std::unique_ptr<Listening> listen(std::function<void()> changed) override;
 
 private:
     AudioEngine& m_engine;

@@ -111,6 +111,10 @@ QCoro::Task<> PageAudio::prepareAudio() {
     }
 }
 
+void PageAudio::startPreparing() {
+    unawaited(prepareAudio());
+}
+
 QCoro::Task<> PageAudio::applyRouting() {
     // Decided now, so that a page gone meanwhile is not read again.
     std::vector<std::pair<std::string, AudioRoute>> routes;

@@ -38,6 +38,8 @@ public:
     // Clips, mix, click settings, routes and waveforms, each after the one before; the first failure is
     // reported and ends it.
     QCoro::Task<> prepareAudio();
+    // `prepareAudio` without waiting for it.
+    void startPreparing();
     // Every audio and backing lane's route in lane order, then the click's.
     QCoro::Task<> applyRouting();
     // Fetches the peaks of clips that cues use and the page lacks; forgets those no cue uses.

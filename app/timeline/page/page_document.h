@@ -50,6 +50,8 @@ public:
                  Song song, PageDocumentHooks hooks);
 
     const EditHistory& history() const { return m_history; }
+    // The history starts again from the working copy as it is.
+    void resetHistory() { m_history.reset(documentNow()); }
 
     // The working copy as a snapshot, sharing its lists.
     SongEdit documentNow() const;

@@ -7,11 +7,18 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vensara {
+
+// Listening to the controller's notifications; destroying it stops them.
+class Listening {
+public:
+    virtual ~Listening() = default;
+};
 
 // What the page's audio link asks of the engine controller beyond what the transport needs: routes, waveform
 // peaks and takes.
@@ -31,6 +38,20 @@ public:
     // callback installed here.
     virtual void setRecordingStopped(std::function<void()> stopped) = 0;
     virtual void clearRecordingStopped() = 0;
+
+    // Starts the controller once, without waiting; a failed start is reported through the error hook.
+    virtual void initialize() = 0;
+    // The page's hooks in the controller. Clearing removes a hook only while it is still the given one, so
+    // that the page of the next song keeps its own.
+    using Hook = std::shared_ptr<const std::function<void()>>;
+    using ErrorHook = std::shared_ptr<const std::function<void(const std::string&)>>;
+    virtual void setOnReady(Hook ready) = 0;
+    virtual void clearOnReady(const Hook& own) = 0;
+    virtual void setOnRecovered(Hook recovered) = 0;
+    virtual void setOnError(ErrorHook failed) = 0;
+    virtual void clearOnError(const ErrorHook& own) = 0;
+    // Calls `changed` whenever the controller notifies its listeners.
+    virtual std::unique_ptr<Listening> listen(std::function<void()> changed) = 0;
 };
 
 } // namespace vensara

@@ -178,4 +178,40 @@ void FakeEngine::cancelRecording() {
     record("recordCancel");
 }
 
+void FakeEngine::clearOnReady(const Hook& own) {
+    if (own && onReady == own) {
+        onReady.reset();
+    }
+}
+
+void FakeEngine::clearOnError(const ErrorHook& own) {
+    if (own && onError == own) {
+        onError.reset();
+    }
+}
+
+class FakeEngine::Listener final : public Listening {
+public:
+    Listener(FakeEngine& engine, std::function<void()> changed)
+        : m_engine(engine)
+        , m_changed(std::move(changed)) {
+        m_engine.m_listeners.push_back(&m_changed);
+    }
+    ~Listener() override { std::erase(m_engine.m_listeners, &m_changed); }
+
+private:
+    FakeEngine& m_engine;
+    std::function<void()> m_changed;
+};
+
+std::unique_ptr<Listening> FakeEngine::listen(std::function<void()> changed) {
+    return std::make_unique<Listener>(*this, std::move(changed));
+}
+
+void FakeEngine::notify() {
+    for (std::function<void()>* listener : std::vector(m_listeners)) {
+        (*listener)();
+    }
+}
+
 } // namespace vensara::test_support

@@ -76,6 +76,20 @@ public:
         recordingStopped = std::move(stopped);
     }
     void clearRecordingStopped() override { recordingStopped = nullptr; }
+    // The hooks, as the one controller of the process holds them for every page.
+    Hook onReady;
+    Hook onRecovered;
+    ErrorHook onError;
+    int initializations = 0;
+    void initialize() override { ++initializations; }
+    void setOnReady(Hook ready) override { onReady = std::move(ready); }
+    void clearOnReady(const Hook& own) override;
+    void setOnRecovered(Hook recovered) override { onRecovered = std::move(recovered); }
+    void setOnError(ErrorHook failed) override { onError = std::move(failed); }
+    void clearOnError(const ErrorHook& own) override;
+    std::unique_ptr<Listening> listen(std::function<void()> changed) override;
+    // The controller notifying its listeners.
+    void notify();
 
 private:
     struct Admission;
@@ -90,6 +104,8 @@ private:
     std::vector<Call> m_calls;
     std::optional<Ms> m_startedAt;
     double m_startSeconds = 0;
+    class Listener;
+    std::vector<std::function<void()>*> m_listeners;
 };
 
 } // namespace vensara::test_support

@@ -1,0 +1,153 @@
+#include "timeline_page_state.h"
+
+#include "library_store.h"
+#include "sections.h"
+#include "timeline_lane.h"
+
+#include <algorithm>
+
+namespace vensara {
+
+TimelinePageState::TimelinePageState(PageContract contract, PageServices services,
+                                     std::function<void()> rebuild)
+    : m_contract(std::move(contract))
+    , m_engine(services.engine)
+    , m_clock(std::move(services.clock))
+    , m_rebuild(std::move(rebuild)) {
+    m_fields.busyText = "Loading song...";
+    m_transport = std::make_unique<Transport>(m_fields,
+                                              TransportHooks{[this] { this->rebuild(); },
+                                                             [this] { m_document->persist(); },
+                                                             [this] {
+                                                                 if (m_contract.onTransportChanged) {
+                                                                     m_contract.onTransportChanged();
+                                                                 }
+                                                             }},
+                                              m_engine, services.midi, m_clock);
+    m_document = std::make_unique<PageDocument>(
+        m_fields, *m_transport, m_contract.library, services.dialogs, m_contract.song,
+        PageDocumentHooks{[this] { this->rebuild(); }, [this] { m_audio->startPreparing(); }});
+    m_audio = std::make_unique<PageAudio>(m_fields, *m_transport, *m_document, m_engine,
+                                          std::move(services.audioStore), services.dialogs, m_clock,
+                                          [this] { this->rebuild(); });
+
+    m_audioChanged = m_engine.listen([this] { this->rebuild(); });
+    m_fields.busy = !m_engine.ready();
+    if (m_fields.busy) {
+        m_audioStartTimeout = m_clock->every(kAudioStartTimeout, [this] { audioStartTimedOut(); });
+    }
+    const Alive alive = m_self;
+    m_readyHook = std::make_shared<const std::function<void()>>([alive] {
+        if (const auto self = alive.lock()) {
+            [[maybe_unused]] QCoro::Task<> ready = (*self)->onReady();
+        }
+    });
+    m_errorHook = std::make_shared<const std::function<void(const std::string&)>>(
+        [alive, reported = m_audio->errorHook()](const std::string& text) {
+            if (const auto self = alive.lock()) {
+                (*self)->m_fields.busy = false;
+                reported(text);
+            }
+        });
+    m_engine.setOnReady(m_readyHook);
+    m_engine.setOnRecovered(std::make_shared<const std::function<void()>>(m_audio->recoveredHook()));
+    m_engine.setOnError(m_errorHook);
+    m_engine.initialize();
+    [[maybe_unused]] QCoro::Task<> reading = initialize();
+}
+
+TimelinePageState::~TimelinePageState() {
+    m_audioStartTimeout.reset();
+    // The transport, the take and the document go with their owners below, in the order they were made
+    // backwards; the engine keeps running for the next page.
+    m_audioChanged.reset();
+    m_engine.clearOnReady(m_readyHook);
+    m_engine.clearOnError(m_errorHook);
+    m_audio.reset();
+    m_document.reset();
+    m_transport.reset();
+}
+
+void TimelinePageState::rebuild() {
+    if (m_rebuild) {
+        m_rebuild();
+    }
+}
+
+void TimelinePageState::message(const std::string& text) {
+    m_fields.console.report(text, m_fields.positionMs);
+    rebuild();
+}
+
+QCoro::Task<> TimelinePageState::initialize() {
+    const Song& song = m_contract.song;
+    m_fields.chosenLengthMs = song.chosenDuration.value_or(song.duration);
+    m_fields.lengthMs = timelineDuration(song.cues, m_fields.chosenLengthMs);
+    m_fields.cues = tidySections(song.cues, m_fields.lengthMs, newId());
+    m_fields.bpm = song.bpm;
+    m_fields.metronome = song.metronome;
+    m_fields.beatsPerBar = song.beatsPerBar;
+    m_fields.beatUnit = song.beatUnit;
+    m_fields.metronomeVolume = song.metronomeVolume;
+    m_fields.positionMs = std::clamp<Ms>(song.position, 0, m_fields.lengthMs);
+    m_transport->takeCues(true);
+    m_fields.bpmField = std::to_string(m_fields.bpm);
+    m_fields.lanes = normalizeLanes(song.lanes);
+    m_document->resetHistory();
+
+    m_fields.loaded = true;
+    rebuild();
+    m_document->persist();
+    const Alive alive = m_self;
+    QCoro::Task<> preparing = m_audio->prepareAudio();
+    co_await preparing;
+    if (!alive.expired() && m_fields.busy && m_engine.ready()) {
+        m_audioStartTimeout.reset();
+        m_fields.busy = false;
+        rebuild();
+    }
+}
+
+QCoro::Task<> TimelinePageState::onReady() {
+    const Alive alive = m_self;
+    QCoro::Task<> preparing = m_audio->prepareAudio();
+    co_await preparing;
+    if (alive.expired()) {
+        co_return;
+    }
+    m_audioStartTimeout.reset();
+    m_fields.busy = false;
+    rebuild();
+}
+
+void TimelinePageState::audioStartTimedOut() {
+    m_audioStartTimeout.reset();
+    if (m_fields.busy) {
+        m_fields.busy = false;
+        message("Audio initialization timed out. You can continue editing.");
+    }
+}
+
+void TimelinePageState::update(bool visible, bool hasPrevious, bool hasNext, std::string backLabel) {
+    m_contract.visible = visible;
+    m_contract.hasPrevious = hasPrevious;
+    m_contract.hasNext = hasNext;
+    m_contract.backLabel = std::move(backLabel);
+}
+
+void TimelinePageState::lifecycleChanged(bool resumed) {
+    if (!resumed) {
+        m_document->persist();
+    }
+}
+
+void TimelinePageState::leave() {
+    if (m_fields.recordBusy) {
+        return;
+    }
+    if (m_document->persist() && m_contract.onClose) {
+        m_contract.onClose();
+    }
+}
+
+} // namespace vensara

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "audio_store.h"
+#include "page_audio.h"
+#include "page_dialogs.h"
+#include "page_document.h"
+#include "page_engine.h"
+#include "sequence.h"
+#include "transport.h"
+#include "transport_clock.h"
+#include "transport_midi.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vensara {
+
+class LibraryStore;
+
+// What the library screen hands the page of the song it opens.
+struct PageContract {
+    // None: no setting is read (all defaults) and nothing is saved.
+    LibraryStore* library = nullptr;
+    Song song;
+    // The collection's name, shown before the song's.
+    std::string backLabel;
+    // Shows the library again.
+    std::function<void()> onClose;
+    // Playback started or stopped.
+    std::function<void()> onTransportChanged;
+    // False while the library covers the page.
+    bool visible = true;
+    bool hasPrevious = false;
+    bool hasNext = false;
+    // Moves to the song that many places away in the collection.
+    std::function<void(int)> onNavigate;
+};
+
+// What the page borrows from the process; all of it outlives the page.
+struct PageServices {
+    PageEngine& engine;
+    // None: MIDI cues are written to the console only.
+    TransportMidi* midi = nullptr;
+    PageDialogs& dialogs;
+    AudioStore audioStore;
+    std::shared_ptr<TransportClock> clock;
+};
+
+// The state of the page of one open song: its working copy with the transport, the document and the audio
+// link acting on it, the hooks it keeps in the engine controller, start-up and disposal, Back and the life
+// cycle. UI thread only; destroying it is the page going away.
+class TimelinePageState {
+public:
+    static constexpr std::chrono::seconds kAudioStartTimeout{20};
+
+    // Starts the page: the hooks, the engine's start and the reading of the song, which runs on without
+    // waiting. `rebuild` redraws the screen after every change.
+    TimelinePageState(PageContract contract, PageServices services, std::function<void()> rebuild);
+    ~TimelinePageState();
+    TimelinePageState(const TimelinePageState&) = delete;
+    TimelinePageState& operator=(const TimelinePageState&) = delete;
+
+    PageFields& fields() { return m_fields; }
+    const PageFields& fields() const { return m_fields; }
+    Transport& transport() { return *m_transport; }
+    PageDocument& document() { return *m_document; }
+    PageAudio& audio() { return *m_audio; }
+    const PageContract& contract() const { return m_contract; }
+
+    // The library screen built the page again: the view's values follow, the working copy stays.
+    void update(bool visible, bool hasPrevious, bool hasNext, std::string backLabel);
+    // Any state but resumed stores the working copy.
+    void lifecycleChanged(bool resumed);
+    // Back: stores the working copy and shows the library; a failed store keeps the page (reported). Nothing
+    // while a take starts or stops.
+    void leave();
+    // A report: the status line and the newest console line.
+    void message(const std::string& text);
+
+private:
+    using Alive = std::weak_ptr<TimelinePageState*>;
+
+    QCoro::Task<> initialize();
+    QCoro::Task<> onReady();
+    void audioStartTimedOut();
+    void rebuild();
+
+    PageContract m_contract;
+    PageEngine& m_engine;
+    std::shared_ptr<TransportClock> m_clock;
+    std::function<void()> m_rebuild;
+    PageFields m_fields;
+    std::unique_ptr<Transport> m_transport;
+    std::unique_ptr<PageDocument> m_document;
+    std::unique_ptr<PageAudio> m_audio;
+    PageEngine::Hook m_readyHook;
+    PageEngine::ErrorHook m_errorHook;
+    std::unique_ptr<Listening> m_audioChanged;
+    std::unique_ptr<Ticker> m_audioStartTimeout;
+    std::shared_ptr<TimelinePageState*> m_self = std::make_shared<TimelinePageState*>(this);
+};
+
+} // namespace vensara
