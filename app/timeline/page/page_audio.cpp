@@ -366,6 +366,8 @@ QCoro::Task<> PageAudio::importFiles(std::vector<std::filesystem::path> files,
     }
     if (failure) {
         message("Could not import audio: " + *failure);
+        // The probe may have loaded the refused clip: preparing again lets the engine release it.
+        startPreparing();
     }
     m_fields.busy = false;
     rebuild();

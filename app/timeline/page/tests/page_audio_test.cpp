@@ -345,6 +345,12 @@ TEST_F(PageAudioTest, AnImportRefusalKeepsTheFilesBeforeItAndRemovesItsCopy) {
         EXPECT_EQ(storedCuesOf(EventKind::backing)[1].name(), "one.wav");
         EXPECT_EQ(storedFiles(), 1u);
         EXPECT_FALSE(fields.busy);
+        // Prepared again after the refusal, so that the engine lets go of the clip its probe loaded.
+        const std::vector<std::string> words = firstWords();
+        const auto newest = [&](const std::string& word) {
+            return std::distance(words.rbegin(), std::find(words.rbegin(), words.rend(), word));
+        };
+        EXPECT_LT(newest("prepare"), newest("probe"));
         TearDown();
         SetUp();
     }
