@@ -1,8 +1,9 @@
 // Ratios of the library store's two hot paths against plain SQLite on the same data, measured in one run:
 // saving a 5,000-cue song against a bare prepared insert of the same rows in one transaction, and opening a
 // library of 500 songs and listing them against the sqlite3 command-line tool selecting the same rows.
-// saveSong replaces the song's cue rows, so it is measured against two floors: inserting into an emptied
-// table, and deleting the old rows and inserting in one transaction, which is the least any rewrite does.
+// saveSong, when every cue row is to be written, replaces them, so it is measured against two floors:
+// inserting into an emptied table, and deleting the old rows and inserting in one transaction, which is the
+// least any rewrite does.
 
 #include "library_store.h"
 #include "sqlite_transaction.h"
@@ -142,7 +143,13 @@ void benchSaveSong(const fs::path& folder) {
     const auto checkpoint = [](SqliteConnection& db) { db.execute("PRAGMA wal_checkpoint(RESTART)"); };
 
     std::vector<Contender> contenders{
-        {[&] { checkpoint(ourCheckpoints); }, [&] { store.saveSong(song); }, {}},
+        // Any other write of the song makes the store forget the rows it saved, so each run writes them all.
+        {[&] {
+             store.renameSong(song.id, song.name);
+             checkpoint(ourCheckpoints);
+         },
+         [&] { store.saveSong(song); },
+         {}},
         // The floor: the same rows, already encoded, through one prepared insert in one transaction, into a
         // table emptied of them beforehand.
         {[&] {
