@@ -5,8 +5,9 @@
 #include "song_rows.h"
 #include "song_validation.h"
 
-#include <algorithm>
 #include <set>
+#include <unordered_set>
+#include <utility>
 
 namespace vensara {
 
@@ -37,6 +38,7 @@ void LibraryStore::renameSetlist(std::string_view setlistId, std::string_view na
 }
 
 void LibraryStore::deleteSetlist(std::string_view setlistId) {
+    m_saved.reset();
     m_db.prepare("DELETE FROM setlists WHERE id=?").bindAll(setlistId).step();
 }
 
@@ -61,6 +63,7 @@ Song LibraryStore::song(std::string_view songId) {
 }
 
 Song LibraryStore::createSong(std::string_view setlistId, std::string_view name) {
+    m_saved.reset();
     Song song;
     song.id = newId();
     song.name = validName(name);
@@ -70,15 +73,18 @@ Song LibraryStore::createSong(std::string_view setlistId, std::string_view name)
 }
 
 void LibraryStore::renameSong(std::string_view songId, std::string_view name) {
+    m_saved.reset();
     const std::string trimmed = validName(name);
     m_db.prepare("UPDATE songs SET name=? WHERE id=?").bindAll(trimmed, songId).step();
 }
 
 void LibraryStore::deleteSong(std::string_view songId) {
+    m_saved.reset();
     m_db.prepare("DELETE FROM songs WHERE id=?").bindAll(songId).step();
 }
 
 void LibraryStore::reorderSongs(std::string_view setlistId, const std::vector<std::string>& songIds) {
+    m_saved.reset();
     std::set<std::string> present;
     for (const Song& song : songs(setlistId)) {
         present.insert(song.id);
@@ -97,19 +103,25 @@ void LibraryStore::reorderSongs(std::string_view setlistId, const std::vector<st
 }
 
 void LibraryStore::saveSong(const Song& song) {
-    const Ms chosen = song.chosenDuration.value_or(song.duration);
-    const Ms length = timelineDuration(song.cues, chosen);
-    Song normalised = song.copyWith(
-        {.duration = length, .chosenDuration = chosen, .position = std::clamp<Ms>(song.position, 0, length)});
-    const std::vector<std::string> cueTexts = validateSong(normalised);
+    const Song normalised = normalisedForSaving(song);
+    // Taken out for the save and put back only when it succeeds: what a failed one left is not known.
+    std::optional<SavedCues> saved = std::exchange(m_saved, std::nullopt);
+    if (saved && saved->songId != normalised.id) {
+        saved.reset();
+    }
+    CueTexts cueTexts = validateSong(normalised, saved ? std::move(saved->texts) : CueTexts{});
+    std::int64_t version = 0;
     transaction([&] {
         SqliteStatement exists = m_db.prepare("SELECT id FROM songs WHERE id=?");
         exists.bind(1, normalised.id);
         if (!exists.step()) {
             throw StateError("This song no longer exists.");
         }
-        writeSong(normalised, cueTexts);
+        version = dataVersion();
+        const bool rowsAsSaved = saved && saved->dataVersion == version;
+        writeSong(normalised, cueTexts, rowsAsSaved ? &saved->cues : nullptr);
     });
+    m_saved = SavedCues{normalised.id, normalised.cues, std::move(cueTexts), version};
 }
 
 void LibraryStore::insertSong(const Song& song) {
@@ -124,7 +136,7 @@ void LibraryStore::insertSong(const Song& song) {
         .step();
 }
 
-void LibraryStore::writeSong(const Song& song, const std::vector<std::string>& cueTexts) {
+void LibraryStore::writeSong(const Song& song, const CueTexts& cueTexts, const CueList* stored) {
     const std::string name = validName(song.name);
     m_db.prepare(
             "UPDATE songs SET name=?,duration=?,chosen_duration=?,bpm=?,metronome=?,youtube_url=?,position=?,"
@@ -133,13 +145,37 @@ void LibraryStore::writeSong(const Song& song, const std::vector<std::string>& c
                  song.metronome ? 1 : 0, std::string_view(), song.position, lanesText(song.lanes),
                  song.beatsPerBar, song.beatUnit, song.metronomeVolume, song.id)
         .step();
-    m_db.prepare("DELETE FROM cues WHERE song_id=?").bindAll(song.id).step();
-    SqliteStatement insert = m_db.prepare("INSERT INTO cues VALUES (?,?,?,?)");
-    auto text = cueTexts.begin();
-    for (const Cue& cue : song.cues) {
-        insert.reset();
-        insert.bindAll(song.id, cue.id(), cue.timeMs(), *text++).step();
+    // The row of a cue that stays was written from that very value, so it is already what a new one would be.
+    std::unordered_set<const CueData*> kept;
+    if (stored) {
+        kept.reserve(stored->size());
+        SqliteStatement remove = m_db.prepare("DELETE FROM cues WHERE song_id=? AND id=?");
+        for (const Cue& cue : *stored) {
+            if (cueTexts.contains(&cue.data())) {
+                kept.insert(&cue.data());
+            } else {
+                remove.reset();
+                remove.bindAll(song.id, cue.id()).step();
+            }
+        }
+    } else {
+        m_db.prepare("DELETE FROM cues WHERE song_id=?").bindAll(song.id).step();
     }
+    SqliteStatement insert = m_db.prepare("INSERT INTO cues VALUES (?,?,?,?)");
+    for (const Cue& cue : song.cues) {
+        // A cue listed twice keeps its row once; its second insert fails as it does when every row is
+        // written.
+        if (kept.erase(&cue.data()) == 0) {
+            insert.reset();
+            insert.bindAll(song.id, cue.id(), cue.timeMs(), cueTexts.at(&cue.data())).step();
+        }
+    }
+}
+
+std::int64_t LibraryStore::dataVersion() {
+    SqliteStatement query = m_db.prepare("PRAGMA data_version");
+    query.step();
+    return query.integer(0);
 }
 
 } // namespace vensara

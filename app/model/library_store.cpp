@@ -143,9 +143,10 @@ Song normalisedForSaving(const Song& song) {
 }
 
 Song LibraryStore::addSong(const Song& song) {
+    m_saved.reset();
     Song stored = normalisedForSaving(song);
     stored.name = validName(stored.name);
-    const std::vector<std::string> cueTexts = validateSong(stored);
+    const CueTexts cueTexts = validateSong(stored);
     transaction([&] {
         insertSong(stored);
         writeSong(stored, cueTexts);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sequence.h"
+#include "song_validation.h"
 #include "sqlite_connection.h"
 
 #include <cstdint>
@@ -69,7 +70,8 @@ public:
     void deleteSong(std::string_view songId);
     // Numbers the collection's songs 0, 1, ... in the given order, which must name each of them once.
     void reorderSongs(std::string_view setlistId, const std::vector<std::string>& songIds);
-    // Normalises the song's lengths and playhead, checks it and writes it with all its cues.
+    // Normalises the song's lengths and playhead, checks it and writes it with all its cues. Saving again the
+    // song saved last writes only the rows of the cues that changed, with the same result.
     void saveSong(const Song& song);
     // Normalises and checks the song as saveSong does, then adds it with its cues at the end of its
     // collection in one transaction. Gives the song as stored.
@@ -95,10 +97,24 @@ private:
     std::optional<std::string> storedSetting(std::string_view key);
     void storeSetting(std::string_view key, std::string_view value);
     void insertSong(const Song& song);
-    // Writes the song row and replaces its cue rows with the given cue texts (those of validateSong).
-    void writeSong(const Song& song, const std::vector<std::string>& cueTexts);
+    // Writes the song row and gives the song the cue rows of its cues with the given texts (those of
+    // validateSong). Only the rows of cues not in `stored`, the cues whose rows the song has, are written;
+    // without it every row is replaced.
+    void writeSong(const Song& song, const CueTexts& cueTexts, const CueList* stored = nullptr);
+    // The number that changes whenever another connection has committed to the file.
+    std::int64_t dataVersion();
+
+    // The cue rows of the song saved last, as that save wrote them, while nothing else can have changed them:
+    // every other write of songs forgets it, and so does a save that fails.
+    struct SavedCues {
+        std::string songId;
+        CueList cues; // keeps the cues alive, and with them the keys of `texts`
+        CueTexts texts;
+        std::int64_t dataVersion = 0;
+    };
 
     SqliteConnection m_db;
+    std::optional<SavedCues> m_saved;
 };
 
 } // namespace vensara

@@ -292,9 +292,10 @@ void LibraryStore::importLegacy(const std::optional<std::string>& timeline, std:
     if (storedSetting(settings::kLegacyImported) == "1") {
         return;
     }
+    m_saved.reset();
     const std::string setlistId = newId();
     std::optional<Song> song;
-    std::vector<std::string> cueTexts;
+    CueTexts cueTexts;
     if (timeline) {
         song = legacySong(*timeline, bpm, metronome, setlistId);
         cueTexts = validateSong(*song);

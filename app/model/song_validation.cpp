@@ -57,28 +57,35 @@ void checkLanes(const LaneList& lanes) {
     }
 }
 
-// The cue's own checks; gives its compact JSON text.
-std::string checkedCueText(const Cue& cue, const std::set<std::string_view>& laneIds,
-                           CompactJsonWriter& writer) {
+// The checks of a cue against the song's lanes.
+void checkPlace(const Cue& cue, const std::set<std::string_view>& laneIds) {
     if (cue.kind() == EventKind::backing &&
         (!laneIds.contains(cue.laneId()) || !cue.laneId().starts_with("backing-") ||
          saturatingAdd(cue.timeMs(), cue.audioDurationMs()) > kMaxTimelineMs)) {
         throw FormatError("Invalid backing track.");
     }
-    cue.checkStoredForm();
-    return std::string(writer.write(cue));
 }
 
-std::vector<std::string> checkCues(const Song& song) {
+CueTexts checkCues(const Song& song, CueTexts checked) {
     std::set<std::string_view> laneIds;
     for (const TimelineLane& lane : song.lanes) {
         laneIds.insert(lane.id);
     }
     CompactJsonWriter writer;
-    std::vector<std::string> texts;
+    CueTexts texts;
     texts.reserve(song.cues.size());
     for (const Cue& cue : song.cues) {
-        texts.push_back(checkedCueText(cue, laneIds, writer));
+        checkPlace(cue, laneIds);
+        const CueData* key = &cue.data();
+        if (auto known = checked.extract(key)) {
+            texts.insert(std::move(known));
+            continue;
+        }
+        if (texts.contains(key)) {
+            continue;
+        }
+        cue.checkStoredForm();
+        texts.emplace(key, writer.write(cue));
     }
     return texts;
 }
@@ -94,10 +101,10 @@ std::string validName(std::string_view name) {
     return trimmed;
 }
 
-std::vector<std::string> validateSong(const Song& song) {
+CueTexts validateSong(const Song& song, CueTexts checked) {
     checkTimeline(song);
     checkLanes(song.lanes);
-    return checkCues(song);
+    return checkCues(song, std::move(checked));
 }
 
 } // namespace vensara

@@ -1,18 +1,17 @@
 // Ratios of the library store's two hot paths against plain SQLite on the same data, measured in one run:
 // saving a 5,000-cue song against a bare prepared insert of the same rows in one transaction, and opening a
 // library of 500 songs and listing them against the sqlite3 command-line tool selecting the same rows.
-// saveSong replaces the song's cue rows, so it is measured against two floors: inserting into an emptied
-// table, and deleting the old rows and inserting in one transaction, which is the least any rewrite does.
+// saveSong, when every cue row is to be written, replaces them, so it is measured against two floors:
+// inserting into an emptied table, and deleting the old rows and inserting in one transaction, which is the
+// least any rewrite does.
 
+#include "bench_rounds.h"
 #include "library_store.h"
 #include "sqlite_transaction.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,39 +22,8 @@ extern char** environ;
 namespace {
 
 using namespace vensara;
+using namespace vensara::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr int kRuns = 21;
-
-// One way of doing the work: `prepare` brings the data to its starting state, `run` is what is timed.
-struct Contender {
-    std::function<void()> prepare;
-    std::function<void()> run;
-    std::vector<double> seconds;
-};
-
-// The median of each contender's runs, in seconds. The contenders take turns, so that a change of load on the
-// machine reaches all of them alike; the first round warms caches and is not counted.
-std::vector<double> medianSeconds(std::vector<Contender>& contenders) {
-    for (int round = 0; round <= kRuns; ++round) {
-        for (Contender& contender : contenders) {
-            contender.prepare();
-            const auto start = Clock::now();
-            contender.run();
-            if (round > 0) {
-                contender.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            }
-        }
-    }
-    std::vector<double> medians;
-    for (Contender& contender : contenders) {
-        std::sort(contender.seconds.begin(), contender.seconds.end());
-        medians.push_back(contender.seconds[contender.seconds.size() / 2]);
-    }
-    return medians;
-}
-
 Song songWithCues(Song song, int count) {
     std::vector<Cue> cues;
     cues.reserve(static_cast<std::size_t>(count));
@@ -89,10 +57,6 @@ Song songWithCues(Song song, int count) {
     }
     song.cues = CueList(std::move(cues));
     return song;
-}
-
-void reportRatio(const char* what, double ours, double floor, double target) {
-    std::printf("%-58s %6.2fx  (target <= %.1fx)\n", what, ours / floor, target);
 }
 
 // A connection to the file with the settings that the store gives its own.
@@ -142,7 +106,13 @@ void benchSaveSong(const fs::path& folder) {
     const auto checkpoint = [](SqliteConnection& db) { db.execute("PRAGMA wal_checkpoint(RESTART)"); };
 
     std::vector<Contender> contenders{
-        {[&] { checkpoint(ourCheckpoints); }, [&] { store.saveSong(song); }, {}},
+        // Any other write of the song makes the store forget the rows it saved, so each run writes them all.
+        {[&] {
+             store.renameSong(song.id, song.name);
+             checkpoint(ourCheckpoints);
+         },
+         [&] { store.saveSong(song); },
+         {}},
         // The floor: the same rows, already encoded, through one prepared insert in one transaction, into a
         // table emptied of them beforehand.
         {[&] {

@@ -524,6 +524,267 @@ TEST_F(SavedSongTest, FailureInTheMiddleOfAWriteRollsItAllBack) {
     EXPECT_EQ(store().song(song().id).cues.size(), 2u);
 }
 
+// Saves of edits of one song, each compared with a full save of the same song into a library that holds
+// nothing else.
+class SavedEditTest : public SavedSongTest {
+protected:
+    void SetUp() override {
+        SavedSongTest::SetUp();
+        cli("CREATE TABLE writes (change TEXT);"
+            "CREATE TRIGGER noted_insert AFTER INSERT ON cues BEGIN INSERT INTO writes VALUES ('+'||NEW.id); "
+            "END;"
+            "CREATE TRIGGER noted_delete AFTER DELETE ON cues BEGIN INSERT INTO writes VALUES ('-'||OLD.id); "
+            "END;");
+        base = song();
+        base.lanes = base.lanes.pushBack(TimelineLane{"backing-2", "Strings"});
+        for (int i = 1; i <= 4; ++i) {
+            base.cues = base.cues.pushBack(marker("a" + std::to_string(i), i * 2000));
+        }
+        base.cues = base.cues.pushBack(cue([](CueData& d) {
+            d.id = "b1";
+            d.kind = EventKind::backing;
+            d.laneId = "backing-2";
+            d.audioId = "clip";
+            d.audioDurationMs = 5000;
+        }));
+        // The triggers came from another connection, so this save writes every row; the next ones only what
+        // changed.
+        store().saveSong(base);
+    }
+
+    static Cue marker(std::string id, Ms time) {
+        return cue([&](CueData& d) {
+            d.id = id;
+            d.timeMs = time;
+        });
+    }
+    static CueList erased(const CueList& cues, std::string_view id) {
+        return cues.filter([&](const Cue& c) { return c.id() != id; });
+    }
+    static CueList changed(const CueList& cues, std::string_view id,
+                           const std::function<Cue(const Cue&)>& by) {
+        return cues.map([&](const Cue& c) { return c.id() == id ? by(c) : c; });
+    }
+
+    std::string songRows(const fs::path& file) {
+        const std::string id = "'" + base.id + "'";
+        return cli("SELECT * FROM songs WHERE id=" + id + "; SELECT * FROM cues WHERE song_id=" + id +
+                       " ORDER BY id;",
+                   file);
+    }
+    std::string freshSave(const Song& song) {
+        const fs::path file = folder() / "fresh" / "library.sqlite3";
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        LibraryStore fresh = LibraryStore::openFile(file);
+        cli("INSERT INTO setlists VALUES ('" + song.setlistId + "','Set',0);", file);
+        fresh.addSong(song);
+        fresh.saveSong(song);
+        fresh.close();
+        return songRows(file);
+    }
+    // Where the notes of cue rows deleted ("-id") and inserted ("+id") stand. They are read, never cleared:
+    // a write by another connection would make the next save write every row.
+    std::string mark() {
+        const std::string rowid = cli("SELECT COALESCE(MAX(rowid),0) FROM writes;");
+        return rowid.substr(0, rowid.size() - 1);
+    }
+    // The notes after the mark, in code-unit order.
+    std::string written(const std::string& mark) {
+        const std::string notes =
+            cli("SELECT group_concat(change,' ') FROM (SELECT change FROM writes WHERE rowid>" + mark +
+                " ORDER BY change);");
+        return notes.substr(0, notes.size() - 1);
+    }
+
+    Song base;
+};
+
+TEST_F(SavedEditTest, AnEditWritesOnlyTheRowsOfChangedCuesAndWhatAFullSaveWrites) {
+    const struct {
+        const char* what;
+        std::function<Song(Song)> edit;
+        std::string written;
+        // A write of the song by other means first, after which every row is written again.
+        std::function<void(const Song&)> meanwhile = {};
+    } cases[] = {
+        {"one cue changed",
+         [](Song s) {
+             s.cues = changed(s.cues, "a2", [](const Cue& c) { return c.at(2500); });
+             return s;
+         },
+         "+a2 -a2"},
+        {"a cue added",
+         [](Song s) {
+             s.cues = s.cues.pushBack(marker("a5", 9000));
+             return s;
+         },
+         "+a5"},
+        {"a cue removed",
+         [](Song s) {
+             s.cues = erased(s.cues, "a3");
+             return s;
+         },
+         "-a3"},
+        {"two cues swap times",
+         [](Song s) {
+             s.cues = changed(changed(s.cues, "a1", [](const Cue& c) { return c.at(2500); }), "a2",
+                              [](const Cue& c) { return c.at(2000); });
+             return s;
+         },
+         "+a1 +a2 -a1 -a2"},
+        {"the same cues in another order",
+         [](Song s) {
+             std::vector<Cue> cues = s.cues.toVector();
+             std::reverse(cues.begin(), cues.end());
+             s.cues = CueList(std::move(cues));
+             return s;
+         },
+         ""},
+        {"the lanes and the tempo only",
+         [](Song s) {
+             s.lanes = s.lanes.map([](const TimelineLane& l) {
+                 return l.id == "backing-2" ? l.copyWith({.name = "Pads", .volume = 0.5}) : l;
+             });
+             s.bpm = 96;
+             return s;
+         },
+         ""},
+        {"a backing track moved to another sublane",
+         [](Song s) {
+             s.cues = changed(s.cues, "b1", [](const Cue& c) { return c.at(c.timeMs(), "backing-1"); });
+             return s;
+         },
+         "+b1 -b1"},
+        {"an id taken again by a new cue",
+         [](Song s) {
+             s.cues = erased(s.cues, "a5").pushBack(cue([](CueData& d) {
+                 d.id = "a5";
+                 d.name = "Verse";
+                 d.kind = EventKind::lyric;
+                 d.timeMs = 20000;
+                 d.durationMs = 3000;
+             }));
+             return s;
+         },
+         "+a5 -a5"},
+        {"after another connection wrote the song",
+         [](Song s) {
+             s.cues = s.cues.pushBack(marker("a6", 41000));
+             return s;
+         },
+         "+a1 +a2 +a4 +a5 +a6 +b1 +l1 +m1 -a1 -a2 -a4 -b1 -l1 -m1",
+         [this](const Song& s) {
+             Song theirs = s;
+             theirs.cues = changed(erased(s.cues, "a5"), "a1", [](const Cue&) { return marker("a1", 100); });
+             LibraryStore::openFile(database()).saveSong(theirs);
+         }},
+        {"after the song was deleted and added again",
+         [](Song s) {
+             s.cues = changed(s.cues, "a6", [](const Cue& c) { return c.at(42000); });
+             return s;
+         },
+         "+a1 +a2 +a4 +a5 +a6 +b1 +l1 +m1 -a1 -a4 -a5 -a6 -b1 -l1 -m1",
+         [this](const Song& s) {
+             store().deleteSong(s.id);
+             Song again = s;
+             again.cues = erased(s.cues, "a2");
+             store().addSong(again);
+         }},
+        {"after another song was saved",
+         [](Song s) {
+             s.cues = changed(s.cues, "a1", [](const Cue& c) { return c.at(3000); });
+             return s;
+         },
+         "+a1 +a2 +a4 +a5 +a6 +b1 +l1 +m1 -a1 -a2 -a4 -a5 -a6 -b1 -l1 -m1",
+         [this](const Song& s) {
+             Song other = store().createSong(s.setlistId, "Other");
+             other.cues = CueList{marker("o1", 1000)};
+             store().saveSong(other);
+         }},
+        {"an edit after that",
+         [](Song s) {
+             s.cues = erased(s.cues, "a4");
+             return s;
+         },
+         "-a4"},
+    };
+    Song current = base;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.meanwhile) {
+            c.meanwhile(current);
+        }
+        const std::string from = mark();
+        current = c.edit(current);
+        store().saveSong(current);
+        EXPECT_EQ(written(from), c.written);
+        EXPECT_EQ(songRows(database()), freshSave(current));
+    }
+}
+
+// A refused edit changes nothing and is refused as a full save refuses it, though its song was saved just
+// before; the next save writes every row.
+TEST_F(SavedEditTest, ARefusedEditChangesNothingAndTheNextSaveWritesEveryRow) {
+    const std::string duplicate = "SqliteException(1555): UNIQUE constraint failed: cues.song_id, cues.id";
+    const struct {
+        const char* what;
+        std::function<Song(Song)> edit;
+        std::string refusal;
+    } cases[] = {
+        {"the sublane of an unchanged backing track removed",
+         [](Song s) {
+             s.lanes = s.lanes.filter([](const TimelineLane& l) { return l.id != "backing-2"; });
+             return s;
+         },
+         "FormatException: Invalid backing track."},
+        {"a new cue with the id of an unchanged one",
+         [](Song s) {
+             s.cues = s.cues.pushBack(marker("a1", 30000));
+             return s;
+         },
+         duplicate},
+        {"an unchanged cue listed twice",
+         [](Song s) {
+             s.cues = s.cues.pushBack(s.cues[0]);
+             return s;
+         },
+         duplicate},
+        {"a new cue listed twice",
+         [](Song s) {
+             const Cue added = marker("a8", 30000);
+             s.cues = s.cues.pushBack(added).pushBack(added);
+             return s;
+         },
+         duplicate},
+        {"a cue that does not read back",
+         [](Song s) {
+             s.cues = changed(s.cues, "a4", [](const Cue& c) { return marker(c.id(), -5); });
+             return s;
+         },
+         "FormatException: Invalid cue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store().saveSong(base);
+        const std::string before = contents();
+        try {
+            store().saveSong(c.edit(base));
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(textFormOf(error), c.refusal);
+        }
+        EXPECT_EQ(contents(), before);
+
+        const std::string from = mark();
+        Song valid = base;
+        valid.cues = valid.cues.pushBack(marker("a9", 50000));
+        store().saveSong(valid);
+        EXPECT_EQ(written(from), "+a1 +a2 +a3 +a4 +a9 +b1 +l1 +m1 -a1 -a2 -a3 -a4 -b1 -l1 -m1");
+        EXPECT_EQ(songRows(database()), freshSave(valid));
+    }
+}
+
 TEST_F(SavedSongTest, FailureInTheMiddleOfAReorderRollsItAllBack) {
     const std::string second = store().createSong(song().setlistId, "Second").id;
     const std::string third = store().createSong(song().setlistId, "Third").id;

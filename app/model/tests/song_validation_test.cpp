@@ -41,14 +41,14 @@ Cue misplacedBacking(Cue cue) {
     return Cue(std::move(d));
 }
 
-TEST(ValidateSong, GivesEveryCuesStoredTextInListOrder) {
+TEST(ValidateSong, GivesEveryCuesStoredText) {
     for (const int count : {0, 1, 511, 512, 1537, 10000}) {
         SCOPED_TRACE(count);
         const Song song = longSong(count);
-        const std::vector<std::string> texts = validateSong(song);
+        const CueTexts texts = validateSong(song);
         ASSERT_EQ(texts.size(), song.cues.size());
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            ASSERT_EQ(texts[i], song.cues[i].toJson().dump()) << i;
+        for (std::size_t i = 0; i < song.cues.size(); ++i) {
+            ASSERT_EQ(texts.at(&song.cues[i].data()), song.cues[i].toJson().dump()) << i;
         }
     }
 }
