@@ -38,6 +38,7 @@ public:
     void editCue(const CueEditorRequest&, std::function<void(std::optional<Cue>)>) override {}
     void askName(const std::string&, const std::string&,
                  std::function<void(std::optional<std::string>)>) override {}
+    void pickAudioFiles(std::function<void(std::vector<std::filesystem::path>)>) override {}
 };
 
 // Markers, lyric lines and MIDI cues in turn, 300 ms apart, and one part over the whole song.
