@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -52,6 +54,29 @@ void setLabelColour(QLabel* label, QRgb colour) {
 // Editors inside the box draw no frame or fill of their own: the box is theirs.
 const QString kBareEditorSheet = QStringLiteral(
     "QLineEdit, QPlainTextEdit, QComboBox { background: transparent; border: none; padding: 0px; }");
+
+// Shows the chosen text, or the hint, cut with an ellipsis to the width it has; the hint, and the text of a
+// disabled list, in the muted colour.
+class ElidingComboBox : public QComboBox {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const bool hinting = currentIndex() < 0;
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const QString text = hinting ? placeholderText() : option.currentText;
+        option.currentText.clear();
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (hinting || !isEnabled()) {
+            painter.setPen(QColor(ds::kMutedText));
+        }
+        const QRect line = field.adjusted(1, 0, -1, 0);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text, Qt::ElideRight, line.width()));
+    }
+};
 
 } // namespace
 
@@ -94,6 +119,12 @@ void DsFieldBox::setError(std::optional<QString> error) {
 
 bool DsFieldBox::isLabelFloating() const {
     return true;
+}
+
+void DsFieldBox::setLeadingIcon(const QIcon& icon) {
+    auto* row = static_cast<QHBoxLayout*>(m_boxArea->layout());
+    row->insertWidget(0, dsIconLabel(icon, ds::kIcon));
+    row->insertSpacing(1, 10);
 }
 
 void DsFieldBox::supportChanged() {
@@ -350,7 +381,7 @@ void DsTextField::refreshHint() {
 DsDropDown::DsDropDown(QString label, const QStringList& items, int current,
                        std::function<void(int)> onChanged, QString help, QWidget* parent)
     : DsFieldBox(std::move(label), std::move(help), parent)
-    , m_combo(new QComboBox)
+    , m_combo(new ElidingComboBox)
     , m_onChanged(std::move(onChanged)) {
     m_combo->setStyleSheet(kBareEditorSheet);
     m_combo->addItems(items);
@@ -373,6 +404,14 @@ QStringList DsDropDown::items() const {
         result << m_combo->itemText(i);
     }
     return result;
+}
+
+void DsDropDown::setHint(const QString& hint) {
+    m_combo->setPlaceholderText(hint);
+}
+
+QString DsDropDown::hint() const {
+    return m_combo->placeholderText();
 }
 
 void DsDropDown::choose(int index) {

@@ -35,6 +35,8 @@ public:
     QString supportText() const { return m_error.value_or(m_help); }
     void setError(std::optional<QString> error);
     virtual bool isLabelFloating() const;
+    // An icon in the box before the editor.
+    void setLeadingIcon(const QIcon& icon);
 
 protected:
     DsFieldBox(QString label, QString help, QWidget* parent);
@@ -112,7 +114,8 @@ private:
     QString m_accepted;         // a one-line field's text before the edit in progress
 };
 
-// A drop-down list, with or without a label.
+// A drop-down list, with or without a label. The chosen item's text is cut with an ellipsis when the field
+// is narrower than it; with no item chosen (current -1) the field shows its hint.
 class DsDropDown : public DsFieldBox {
     Q_OBJECT
 public:
@@ -121,6 +124,8 @@ public:
 
     int currentIndex() const;
     QStringList items() const;
+    void setHint(const QString& hint);
+    QString hint() const;
     // Chooses as the user does, calling onChanged when the choice changes.
     void choose(int index);
     QComboBox* comboBox() const { return m_combo; }

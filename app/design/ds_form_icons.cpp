@@ -81,6 +81,25 @@ void draw(QPainter& painter, DsIconShape shape) {
         painter.setBrush(Qt::white);
         painter.drawEllipse(QRectF(14, 14, 36, 36));
         break;
+    case DsIconShape::refresh: {
+        // Three quarters of a circle, its open end an arrow pointing on round.
+        painter.drawArc(QRectF(12, 12, 40, 40), 90 * 16, 270 * 16);
+        QPainterPath head;
+        head.moveTo(32, 3);
+        head.lineTo(44, 12);
+        head.lineTo(32, 21);
+        head.closeSubpath();
+        painter.fillPath(head, Qt::white);
+        break;
+    }
+    case DsIconShape::pianoKeys:
+        painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawRoundedRect(QRectF(8, 12, 48, 40), 3, 3);
+        for (const double x : {20.0, 32.0, 44.0}) {
+            painter.drawLine(QPointF(x, 36), QPointF(x, 52));
+            painter.fillRect(QRectF(x - 4, 12, 8, 24), Qt::white);
+        }
+        break;
     case DsIconShape::levels:
         painter.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(12, 30), QPointF(12, 36));

@@ -14,7 +14,9 @@ enum class DsIconShape {
     stop,
     play,
     recordDot,
-    levels, // a level graph
+    levels,    // a level graph
+    refresh,   // a circling arrow
+    pianoKeys, // a keyboard of white and black keys
 };
 
 QIcon dsIcon(DsIconShape shape);
