@@ -18,6 +18,7 @@ inline constexpr std::string_view kJumpTarget = "jump_target";
 inline constexpr std::string_view kMidiInput = "midi_input";
 inline constexpr std::string_view kCountInBeats = "count_in_beats";
 inline constexpr std::string_view kCountInEverywhere = "count_in_everywhere";
+inline constexpr std::string_view kConsoleVisible = "console_visible";
 
 // A flag is on only when its text is exactly "true".
 inline bool flagOn(const std::optional<std::string>& text) {

@@ -1,7 +1,9 @@
 #include "timeline_page_state.h"
 
+#include "errors.h"
 #include "library_store.h"
 #include "sections.h"
+#include "settings_keys.h"
 #include "timeline_lane.h"
 
 #include <algorithm>
@@ -94,6 +96,12 @@ QCoro::Task<> TimelinePageState::initialize() {
     m_fields.bpmField = std::to_string(m_fields.bpm);
     m_fields.lanes = normalizeLanes(song.lanes);
     m_document->resetHistory();
+    try {
+        m_consoleVisible = settings::flagOn(settingsOf(m_contract.library)(settings::kConsoleVisible));
+    } catch (const std::exception& error) {
+        message("Could not read the settings: " + textFormOf(error));
+    }
+    readSettings();
 
     m_fields.loaded = true;
     rebuild();
@@ -125,6 +133,92 @@ void TimelinePageState::audioStartTimedOut() {
     if (m_fields.busy) {
         m_fields.busy = false;
         message("Audio initialization timed out. You can continue editing.");
+    }
+}
+
+void TimelinePageState::readSettings() {
+    try {
+        m_settings = vensara::readSettings(settingsOf(m_contract.library));
+    } catch (const std::exception& error) {
+        // The page works by the defaults meanwhile.
+        message("Could not read the settings: " + textFormOf(error));
+    }
+    m_fields.jumpTarget = m_settings.jumpTarget;
+    m_fields.sourceRoutes = m_settings.sourceRoutes;
+    m_fields.countInSetting = m_settings.countInSetting;
+    m_fields.countInEverywhere = m_settings.countInEverywhere;
+}
+
+void TimelinePageState::settingsChanged() {
+    if (!m_contract.visible) {
+        return;
+    }
+    const std::map<AudioSource, AudioRoute> routes = m_fields.sourceRoutes;
+    readSettings();
+    rebuild();
+    if (m_fields.sourceRoutes != routes) {
+        [[maybe_unused]] QCoro::Task<> routing = m_audio->applyRouting();
+    }
+}
+
+void TimelinePageState::store(std::string_view key, std::string_view value) {
+    if (m_contract.library == nullptr) {
+        return;
+    }
+    try {
+        m_contract.library->setSetting(key, value);
+    } catch (const std::exception& error) {
+        message("Could not save your changes: " + textFormOf(error));
+    }
+}
+
+void TimelinePageState::setConsoleVisible(bool visible) {
+    m_consoleVisible = visible;
+    rebuild();
+    store(settings::kConsoleVisible, settings::flagText(visible));
+}
+
+void TimelinePageState::toggleSetting(bool& flag, std::string_view key, const std::string& report) {
+    flag = !flag;
+    store(key, settings::flagText(flag));
+    message(report);
+}
+
+void TimelinePageState::runShortcut(ShortcutAction action) {
+    const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
+    switch (action) {
+    case ShortcutAction::addEvent:
+        m_document->edit({.midiEvent = true});
+        return;
+    case ShortcutAction::addLyric:
+        m_document->addTextCue(EventKind::lyric);
+        return;
+    case ShortcutAction::addMarker:
+        m_document->addMarker();
+        return;
+    case ShortcutAction::addSection:
+        m_document->cutSection(m_fields.positionMs);
+        return;
+    case ShortcutAction::toStart:
+        m_transport->seek(0);
+        return;
+    case ShortcutAction::liveMode:
+        m_fields.liveMode = !m_fields.liveMode;
+        rebuild();
+        return;
+    case ShortcutAction::snapToGrid:
+        toggleSetting(m_settings.snapToGrid, settings::kSnapToGrid,
+                      "Snap to the grid " + onOff(!m_settings.snapToGrid) + ".");
+        return;
+    case ShortcutAction::followPlayhead:
+        toggleSetting(m_settings.followPlayhead, settings::kFollowPlayhead,
+                      "Following the playhead " + onOff(!m_settings.followPlayhead) + ".");
+        return;
+    case ShortcutAction::invertWheel:
+        toggleSetting(m_settings.invertZoomWheel, settings::kInvertZoomWheel,
+                      std::string("Zoom wheel ") + (!m_settings.invertZoomWheel ? "inverted" : "normal") +
+                          ".");
+        return;
     }
 }
 

@@ -5,7 +5,9 @@
 #include "page_dialogs.h"
 #include "page_document.h"
 #include "page_engine.h"
+#include "page_settings.h"
 #include "sequence.h"
+#include "shortcuts.h"
 #include "transport.h"
 #include "transport_clock.h"
 #include "transport_midi.h"
@@ -70,6 +72,15 @@ public:
     PageDocument& document() { return *m_document; }
     PageAudio& audio() { return *m_audio; }
     const PageContract& contract() const { return m_contract; }
+    const PageSettings& settings() const { return m_settings; }
+    bool consoleVisible() const { return m_consoleVisible; }
+    // Shows or hides the console and stores the choice.
+    void setConsoleVisible(bool visible);
+
+    // The settings dialog changed something: the settings are read again and, when the routes changed, sent
+    // again. Only while the page is shown.
+    void settingsChanged();
+    void runShortcut(ShortcutAction action);
 
     // The library screen built the page again: the view's values follow, the working copy stays.
     void update(bool visible, bool hasPrevious, bool hasNext, std::string backLabel);
@@ -85,6 +96,10 @@ private:
     using Alive = std::weak_ptr<TimelinePageState*>;
 
     QCoro::Task<> initialize();
+    void readSettings();
+    // Stores a setting when there is a library; a failure is reported.
+    void store(std::string_view key, std::string_view value);
+    void toggleSetting(bool& flag, std::string_view key, const std::string& report);
     QCoro::Task<> onReady();
     void audioStartTimedOut();
     void rebuild();
@@ -94,6 +109,8 @@ private:
     std::shared_ptr<TransportClock> m_clock;
     std::function<void()> m_rebuild;
     PageFields m_fields;
+    PageSettings m_settings;
+    bool m_consoleVisible = false;
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<PageDocument> m_document;
     std::unique_ptr<PageAudio> m_audio;

@@ -150,5 +150,56 @@ TEST_F(TimelinePageStateTest, LeavingStoresFirstAndAFailedStoreKeepsThePage) {
     EXPECT_EQ(status(page), "Could not save this song: Bad state: This song no longer exists.");
 }
 
+TEST_F(TimelinePageStateTest, ShortcutsActAndTheSettingTogglesAreStoredAndReported) {
+    struct Case {
+        ShortcutAction action;
+        std::optional<std::string> key; // the setting stored, as "key=value"
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {ShortcutAction::snapToGrid, "snap_to_grid=true", "Snap to the grid on."},
+        {ShortcutAction::snapToGrid, "snap_to_grid=false", "Snap to the grid off."},
+        {ShortcutAction::followPlayhead, "follow_playhead=true", "Following the playhead on."},
+        {ShortcutAction::invertWheel, "invert_zoom_wheel=true", "Zoom wheel inverted."},
+        {ShortcutAction::invertWheel, "invert_zoom_wheel=false", "Zoom wheel normal."},
+    };
+    TimelinePageState& page = open();
+    for (const Case& c : cases) {
+        page.runShortcut(c.action);
+        EXPECT_EQ(status(page), c.status);
+        const std::string key = c.key->substr(0, c.key->find('='));
+        EXPECT_EQ(key + "=" + library->setting(key).value_or("none"), *c.key);
+    }
+
+    page.transport().seek(2000);
+    page.runShortcut(ShortcutAction::addMarker);
+    EXPECT_EQ(page.document().history().undoLabel(), "the new marker");
+    page.runShortcut(ShortcutAction::toStart);
+    EXPECT_EQ(page.fields().positionMs, 0);
+    page.runShortcut(ShortcutAction::liveMode);
+    EXPECT_TRUE(page.fields().liveMode);
+    page.runShortcut(ShortcutAction::addEvent);
+    ASSERT_EQ(dialogs.editors.size(), 1u);
+    EXPECT_EQ(dialogs.editors[0].editor, CueEditorChoice::midiEvent);
+}
+
+TEST_F(TimelinePageStateTest, ChangedSettingsAreReadAgainAndChangedRoutesSentAgain) {
+    library->setSetting("console_visible", "true");
+    TimelinePageState& page = open();
+    EXPECT_TRUE(page.consoleVisible());
+    page.setConsoleVisible(false);
+    EXPECT_EQ(library->setting("console_visible"), "false");
+
+    engine.clear();
+    library->setSetting("snap_to_grid", "true");
+    page.settingsChanged();
+    EXPECT_TRUE(page.settings().snapToGrid);
+    EXPECT_TRUE(engine.linesOf("route").empty()) << "the routes stayed as they were";
+
+    library->setSetting("route.backing", AudioRoute{"desk", 2, 2}.encode());
+    page.settingsChanged();
+    EXPECT_EQ(engine.linesOf("route backing-1"), std::vector<std::string>{"route backing-1 desk|2|2"});
+}
+
 } // namespace
 } // namespace vensara
