@@ -7,6 +7,7 @@
 #include "timeline_lane.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vensara {
 
@@ -184,7 +185,65 @@ void TimelinePageState::toggleSetting(bool& flag, std::string_view key, const st
     message(report);
 }
 
+template <class Step>
+auto TimelinePageState::guarded(const std::string& prefix, Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        message(prefix + textFormOf(error));
+    }
+    return decltype(step())();
+}
+
+void TimelinePageState::leaveLiveMode() {
+    m_fields.liveMode = false;
+    rebuild();
+}
+
+void TimelinePageState::undo() {
+    guarded("Could not undo: ", [&] { m_document->undo(); });
+}
+
+void TimelinePageState::redo() {
+    guarded("Could not redo: ", [&] { m_document->redo(); });
+}
+
+void TimelinePageState::toggleFullscreen() {
+    if (m_contract.toggleFullscreen) {
+        guarded("Could not switch full screen: ", [&] { m_contract.toggleFullscreen(); });
+    }
+}
+
+void TimelinePageState::play() {
+    // Playback reports its own failures; what escapes it is reported here.
+    guarded("Could not start playback: ",
+            [&] { [[maybe_unused]] QCoro::Task<> playing = m_transport->play(); });
+}
+
+bool TimelinePageState::deleteSelection() {
+    return guarded("Could not delete: ", [&] { return m_document->deleteSelection(); });
+}
+
+bool TimelinePageState::step(bool forward) {
+    return guarded("Could not move the playhead: ", [&] { return m_transport->step(forward); });
+}
+
+bool TimelinePageState::goToJumpPoint(int index) {
+    return guarded("Could not move the playhead: ", [&] {
+        const std::vector<Cue> points = jumpPoints(m_fields.cues, m_fields.jumpTarget);
+        if (index < 0 || static_cast<std::size_t>(index) >= points.size()) {
+            return false;
+        }
+        m_transport->goTo(points[static_cast<std::size_t>(index)]);
+        return true;
+    });
+}
+
 void TimelinePageState::runShortcut(ShortcutAction action) {
+    guarded("Could not run the shortcut: ", [&] { runShortcutStep(action); });
+}
+
+void TimelinePageState::runShortcutStep(ShortcutAction action) {
     const auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
     switch (action) {
     case ShortcutAction::addEvent:

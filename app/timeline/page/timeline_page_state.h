@@ -5,6 +5,7 @@
 #include "page_dialogs.h"
 #include "page_document.h"
 #include "page_engine.h"
+#include "page_keys.h"
 #include "page_settings.h"
 #include "sequence.h"
 #include "shortcuts.h"
@@ -40,6 +41,8 @@ struct PageContract {
     bool hasNext = false;
     // Moves to the song that many places away in the collection.
     std::function<void(int)> onNavigate;
+    // Switches the window into or out of full screen.
+    std::function<void()> toggleFullscreen;
 };
 
 // What the page borrows from the process; all of it outlives the page.
@@ -55,14 +58,14 @@ struct PageServices {
 // The state of the page of one open song: its working copy with the transport, the document and the audio
 // link acting on it, the hooks it keeps in the engine controller, start-up and disposal, Back and the life
 // cycle. UI thread only; destroying it is the page going away.
-class TimelinePageState {
+class TimelinePageState final : public KeyboardPage {
 public:
     static constexpr std::chrono::seconds kAudioStartTimeout{20};
 
     // Starts the page: the hooks, the engine's start and the reading of the song, which runs on without
     // waiting. `rebuild` redraws the screen after every change.
     TimelinePageState(PageContract contract, PageServices services, std::function<void()> rebuild);
-    ~TimelinePageState();
+    ~TimelinePageState() override;
     TimelinePageState(const TimelinePageState&) = delete;
     TimelinePageState& operator=(const TimelinePageState&) = delete;
 
@@ -80,7 +83,20 @@ public:
     // The settings dialog changed something: the settings are read again and, when the routes changed, sent
     // again. Only while the page is shown.
     void settingsChanged();
-    void runShortcut(ShortcutAction action);
+
+    // The page as its keys reach it; none of these throws.
+    bool visible() const override { return m_contract.visible; }
+    bool liveMode() const override { return m_fields.liveMode; }
+    const ShortcutStrokes& shortcutStrokes() const override { return m_settings.shortcutStrokes; }
+    void leaveLiveMode() override;
+    void undo() override;
+    void redo() override;
+    void runShortcut(ShortcutAction action) override;
+    void toggleFullscreen() override;
+    void play() override;
+    bool deleteSelection() override;
+    bool step(bool forward) override;
+    bool goToJumpPoint(int index) override;
 
     // The library screen built the page again: the view's values follow, the working copy stays.
     void update(bool visible, bool hasPrevious, bool hasNext, std::string backLabel);
@@ -99,7 +115,10 @@ private:
     void readSettings();
     // Stores a setting when there is a library; a failure is reported.
     void store(std::string_view key, std::string_view value);
+    void runShortcutStep(ShortcutAction action);
     void toggleSetting(bool& flag, std::string_view key, const std::string& report);
+    // Runs a step of a user's action; what it throws is reported after `prefix`.
+    template <class Step> auto guarded(const std::string& prefix, Step step) -> decltype(step());
     QCoro::Task<> onReady();
     void audioStartTimedOut();
     void rebuild();
