@@ -90,6 +90,21 @@ void DsButton::setLatched(bool latched) {
     }
 }
 
+void DsButton::setKind(DsButtonKind kind) {
+    if (kind != m_options.kind) {
+        m_options.kind = kind;
+        stateChanged();
+    }
+}
+
+void DsButton::setIcon(const QIcon& icon) {
+    if (icon.cacheKey() != m_icon.cacheKey()) {
+        m_icon = icon;
+        m_cache.invalidate();
+        update();
+    }
+}
+
 DsButtonState DsButton::state() const {
     return {isButtonEnabled(), m_pressed, m_hovered, m_options.latched};
 }

@@ -37,6 +37,8 @@ public:
 
     void setOnPressed(std::function<void()> onPressed);
     void setLatched(bool latched);
+    void setKind(DsButtonKind kind);
+    void setIcon(const QIcon& icon);
     bool isButtonEnabled() const { return static_cast<bool>(m_onPressed); }
     DsButtonState state() const;
     // The look it is heading to, and the one it shows now (they differ while the change animates).

@@ -104,10 +104,15 @@ DsTopBar::DsTopBar(const QList<QWidget*>& children, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(10);
+    bool filled = false;
     for (QWidget* child : children) {
-        row->addWidget(child, 0, Qt::AlignVCenter);
+        const bool expands = (child->sizePolicy().expandingDirections() & Qt::Horizontal) != 0;
+        row->addWidget(child, expands ? 1 : 0, Qt::AlignVCenter);
+        filled = filled || expands;
     }
-    row->addStretch(1);
+    if (!filled) {
+        row->addStretch(1);
+    }
 }
 
 void DsTopBar::paintEvent(QPaintEvent*) {

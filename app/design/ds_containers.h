@@ -57,6 +57,8 @@ private:
     QLabel* m_label;
 };
 
+// The children in one row, each at its own width unless its size policy expands horizontally: those share
+// the free width; without one the row ends in free space.
 class DsTopBar : public QWidget {
     Q_OBJECT
 public:

@@ -54,6 +54,15 @@ void DsLed::setLit(bool lit) {
     }
 }
 
+void DsLed::setColour(const QColor& colour) {
+    if (colour != m_colour) {
+        m_colour = colour;
+        applyGlow();
+        m_cache.invalidate();
+        update();
+    }
+}
+
 void DsLed::applyGlow() {
     if (m_glow == nullptr) {
         return;

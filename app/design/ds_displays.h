@@ -17,6 +17,7 @@ class DsLed : public QWidget {
 public:
     explicit DsLed(QColor colour, bool lit = false, int size = 8, QWidget* parent = nullptr);
     void setLit(bool lit);
+    void setColour(const QColor& colour);
     bool isLit() const { return m_lit; }
     QColor colour() const { return m_colour; }
 

@@ -1,8 +1,9 @@
 #include "ds_form_icons.h"
 
+#include "ds_paint.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 namespace vensara {
 
@@ -114,13 +115,7 @@ void draw(QPainter& painter, DsIconShape shape) {
 } // namespace
 
 QIcon dsIcon(DsIconShape shape) {
-    QPixmap pixmap(kSide, kSide);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter, shape);
-    painter.end();
-    return QIcon(pixmap);
+    return dsPaintedIcon(kSide, [shape](QPainter& painter) { draw(painter, shape); });
 }
 
 } // namespace vensara

@@ -132,6 +132,17 @@ void dsPaintCardFace(QPainter& painter, const QRectF& rect, double cornerRadius)
     painter.drawRoundedRect(box, cornerRadius, cornerRadius);
 }
 
+QIcon dsPaintedIcon(int side, const std::function<void(QPainter&)>& paint) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paint(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QPixmap dsTintedIcon(const QIcon& icon, int size, const QColor& colour, double dpr) {
     QPixmap pixmap = icon.pixmap(QSize(size, size), dpr);
     if (pixmap.isNull()) {

@@ -13,6 +13,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
+
 namespace vensara {
 
 // The Gaussian sigma of a shadow's blur radius, as shadows have it.
@@ -28,6 +30,9 @@ void dsPaintShadowRect(QPainter& painter, const QRectF& rect, double cornerRadiu
 
 // The face of a card: the dark top-to-bottom gradient inside a one-pixel outline, with rounded corners.
 void dsPaintCardFace(QPainter& painter, const QRectF& rect, double cornerRadius);
+
+// An icon drawn by `paint` on a transparent square of the side, antialiased.
+QIcon dsPaintedIcon(int side, const std::function<void(QPainter&)>& paint);
 
 // The icon at the size (logical pixels) and pixel ratio, every pixel it covers in the colour.
 QPixmap dsTintedIcon(const QIcon& icon, int size, const QColor& colour, double dpr);

@@ -6,7 +6,8 @@ namespace vensara::screens {
 inline constexpr char kHostWindowClass[] = "QUORVEL_RUNNER_WIN32_WINDOW";
 
 // Switches the host program's top-level window between its framed state and full screen on its monitor. The
-// state is one for the whole process; callers keep only the flag their own last switch returned.
+// state is the window's, one for the whole process: every full-screen control reads it through
+// `isFullscreen` rather than keeping a flag of its own, which another control's switch would leave stale.
 class WindowsWindow {
 public:
     WindowsWindow() = delete;
@@ -14,6 +15,8 @@ public:
     // Answers whether the window is in full screen after the call; false also when this process has no such
     // window or its placement cannot be read. Called on the UI thread only.
     static bool toggleFullscreen();
+    // Whether the window is in full screen now; false when this process has no such window.
+    static bool isFullscreen();
 };
 
 } // namespace vensara::screens

@@ -13,7 +13,8 @@ struct SavedWindow {
     bool maximised = false;
 };
 
-// The window as it was before full screen: present exactly while the window is in full screen.
+// The window as it was before this switch made it full screen. The window manager may take the window out of
+// full screen on its own, so the window's state decides, not whether this is present.
 std::optional<SavedWindow> savedWindow;
 
 // The host names its top-level window after the window class it has on Windows.
@@ -33,21 +34,29 @@ bool WindowsWindow::toggleFullscreen() {
     if (!window) {
         return false;
     }
-    if (!savedWindow) {
+    if (!window->isFullScreen()) {
         const bool maximised = window->isMaximized();
         savedWindow = SavedWindow{maximised ? window->normalGeometry() : window->geometry(), maximised};
-        window->showFullScreen();
-        // Without a window manager nobody else sizes the window, so it takes its screen's rectangle itself.
+        // Without a window manager nobody else sizes the window, so it takes its screen's rectangle itself,
+        // before the switch: a later change of geometry would take the window's state out of full screen.
         window->setGeometry(window->screen()->geometry());
+        window->showFullScreen();
         return true;
     }
     window->showNormal();
-    window->setGeometry(savedWindow->normalGeometry);
-    if (savedWindow->maximised) {
-        window->showMaximized();
+    if (savedWindow) {
+        window->setGeometry(savedWindow->normalGeometry);
+        if (savedWindow->maximised) {
+            window->showMaximized();
+        }
     }
     savedWindow.reset();
     return false;
+}
+
+bool WindowsWindow::isFullscreen() {
+    const QWidget* window = find();
+    return window != nullptr && window->isFullScreen();
 }
 
 } // namespace vensara::screens

@@ -74,4 +74,9 @@ bool WindowsWindow::toggleFullscreen() {
     return leave(window);
 }
 
+// Only this switch takes the window into and out of its borderless full screen.
+bool WindowsWindow::isFullscreen() {
+    return savedPlacement != nullptr && find() != nullptr;
+}
+
 } // namespace vensara::screens

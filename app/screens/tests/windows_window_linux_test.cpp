@@ -60,12 +60,33 @@ TEST_F(WindowsWindowLinux, LeavesBackToTheMaximisedWindow) {
     EXPECT_FALSE(host.isFullScreen());
 }
 
+TEST_F(WindowsWindowLinux, FollowsTheWindowOutOfFullScreenByTheWindowManager) {
+    QWidget host;
+    host.setObjectName(kHostWindowClass);
+    host.setGeometry(40, 50, 640, 480);
+    host.show();
+    EXPECT_FALSE(WindowsWindow::isFullscreen());
+    ASSERT_TRUE(WindowsWindow::toggleFullscreen());
+    EXPECT_TRUE(WindowsWindow::isFullscreen());
+
+    // The window manager takes the window out of full screen by itself.
+    host.showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(WindowsWindow::isFullscreen());
+    // The next switch enters full screen again rather than leaving one that is gone.
+    EXPECT_TRUE(WindowsWindow::toggleFullscreen());
+    EXPECT_TRUE(host.isFullScreen());
+    EXPECT_FALSE(WindowsWindow::toggleFullscreen());
+    EXPECT_FALSE(WindowsWindow::isFullscreen());
+}
+
 TEST_F(WindowsWindowLinux, DoesNothingWithoutTheHostWindow) {
     QWidget other;
     other.setGeometry(300, 300, 200, 100);
     other.show();
     EXPECT_FALSE(WindowsWindow::toggleFullscreen());
     EXPECT_FALSE(WindowsWindow::toggleFullscreen());
+    EXPECT_FALSE(WindowsWindow::isFullscreen());
     EXPECT_FALSE(other.isFullScreen());
 }
 
