@@ -95,11 +95,15 @@ void draw(QPainter& painter, DsIconShape shape) {
 } // namespace
 
 QIcon dsIcon(DsIconShape shape) {
+    return dsDrawnIcon([shape](QPainter& painter) { draw(painter, shape); });
+}
+
+QIcon dsDrawnIcon(const std::function<void(QPainter&)>& draw) {
     QPixmap pixmap(kSide, kSide);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    draw(painter, shape);
+    draw(painter);
     painter.end();
     return QIcon(pixmap);
 }

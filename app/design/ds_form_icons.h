@@ -3,6 +3,10 @@
 
 #include <QIcon>
 
+#include <functional>
+
+class QPainter;
+
 namespace vensara {
 
 enum class DsIconShape {
@@ -18,5 +22,7 @@ enum class DsIconShape {
 };
 
 QIcon dsIcon(DsIconShape shape);
+// An icon that `draw` paints in white on a 64 by 64 square.
+QIcon dsDrawnIcon(const std::function<void(QPainter&)>& draw);
 
 } // namespace vensara

@@ -11,6 +11,13 @@ namespace vensara::settings {
 inline constexpr std::string_view kAblyKey = "ably_key";
 inline constexpr std::string_view kLegacyImported = "legacy_imported";
 inline constexpr std::string_view kMetronomeOutput = "metronome_output";
+inline constexpr std::string_view kInvertZoomWheel = "invert_zoom_wheel";
+inline constexpr std::string_view kFollowPlayhead = "follow_playhead";
+inline constexpr std::string_view kSnapToGrid = "snap_to_grid";
+inline constexpr std::string_view kJumpTarget = "jump_target";
+inline constexpr std::string_view kMidiInput = "midi_input";
+inline constexpr std::string_view kCountInBeats = "count_in_beats";
+inline constexpr std::string_view kCountInEverywhere = "count_in_everywhere";
 
 // A flag is on only when its text is exactly "true".
 inline bool flagOn(const std::optional<std::string>& text) {
