@@ -10,9 +10,8 @@
 namespace vensara {
 namespace {
 
-// The toolkit numbers keys without a character in two planes above Unicode.
-constexpr std::int64_t kPlane1 = 0x100000000;
-constexpr std::int64_t kPlane2 = 0x200000000;
+using keys::kPlane1;
+using keys::kPlane2;
 
 struct KeyLabel {
     std::int64_t key;
@@ -178,16 +177,12 @@ constexpr std::array kLabels{
 static_assert(std::is_sorted(kLabels.begin(), kLabels.end(),
                              [](const KeyLabel& a, const KeyLabel& b) { return a.key < b.key; }));
 
-// F1 to F24, and the digits of the numeric pad, lie in rows of their own.
-constexpr std::int64_t kF1 = kPlane1 + 0x801;
-constexpr std::int64_t kNumpad0 = kPlane2 + 0x230;
-
 std::optional<std::string> labelOf(std::int64_t key) {
-    if (key >= kF1 && key < kF1 + 24) {
-        return "F" + std::to_string(key - kF1 + 1);
+    if (key >= keys::kF1 && key < keys::kF1 + 24) {
+        return "F" + std::to_string(key - keys::kF1 + 1);
     }
-    if (key >= kNumpad0 && key < kNumpad0 + 10) {
-        return "NUMPAD " + std::to_string(key - kNumpad0);
+    if (key >= keys::kNumpad0 && key < keys::kNumpad0 + 10) {
+        return "NUMPAD " + std::to_string(key - keys::kNumpad0);
     }
     const auto found =
         std::lower_bound(kLabels.begin(), kLabels.end(), key,

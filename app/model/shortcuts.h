@@ -26,6 +26,13 @@ inline constexpr std::int64_t kArrowRight = 4294968067;
 inline constexpr std::int64_t kArrowUp = 4294968068;
 inline constexpr std::int64_t kArrowDown = 4294968065;
 inline constexpr std::int64_t kEscape = 4294967323;
+// Keys without a character lie in the plane from 2^32; the keys the toolkit numbers itself, among them the
+// left and right modifiers and the numeric pad, in the plane from 2^33.
+inline constexpr std::int64_t kPlane1 = 0x100000000;
+inline constexpr std::int64_t kPlane2 = 0x200000000;
+// F1 to F24 follow one another from F1, and the numeric pad's 0 to 9 from its 0.
+inline constexpr std::int64_t kF1 = kPlane1 + 0x801;
+inline constexpr std::int64_t kNumpad0 = kPlane2 + 0x230;
 // The modifier keys, left, right and either.
 inline constexpr std::int64_t kControlLeft = 8589934848;
 inline constexpr std::int64_t kControlRight = 8589934849;
