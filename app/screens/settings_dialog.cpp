@@ -4,6 +4,7 @@
 #include "ds_button.h"
 #include "ds_dialog.h"
 #include "ds_paint.h"
+#include "key_translation.h"
 #include "library_store.h"
 #include "settings_icons.h"
 
@@ -110,9 +111,9 @@ SettingsWriter writerOf(LibraryStore* library) {
 
 SettingsDialog* SettingsDialog::open(QWidget* over, LibraryStore* library, const AudioEngine& engine,
                                      QWidget* outputsPage, std::function<void()> onChanged,
-                                     KeyTranslator translate, std::function<void()> onClosed) {
+                                     std::function<void()> onClosed) {
     auto* body = new SettingsDialog(SettingsFields::read(readerOf(library)), writerOf(library), engine,
-                                    outputsPage, std::move(onChanged), std::move(translate));
+                                    outputsPage, std::move(onChanged));
     QWidget* window = over->window();
     body->fitTo(*window);
     auto* done = new DsButton(QStringLiteral("DONE"),
@@ -136,10 +137,9 @@ SettingsDialog* SettingsDialog::open(QWidget* over, LibraryStore* library, const
 }
 
 SettingsDialog::SettingsDialog(SettingsFields fields, SettingsWriter write, const AudioEngine& engine,
-                               QWidget* outputsPage, std::function<void()> onChanged, KeyTranslator translate)
+                               QWidget* outputsPage, std::function<void()> onChanged)
     : m_session(std::move(fields), std::move(write), std::move(onChanged))
-    , m_context{m_session, engine, [this] { redraw(); }, {}}
-    , m_translate(std::move(translate)) {
+    , m_context{m_session, engine, [this] { redraw(); }, {}} {
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -202,11 +202,8 @@ void SettingsDialog::fitTo(const QWidget& window) {
 }
 
 bool SettingsDialog::captureShortcut(const QKeyEvent& event) {
-    if (event.type() != QEvent::KeyPress) {
-        return false;
-    }
-    const std::optional<KeyDown> press = m_translate(event);
-    if (!press || !m_session.capture(*press)) {
+    const std::optional<LogicalKeyEvent> key = logicalKeyEvent(event);
+    if (!key || key->phase != KeyPhase::press || !m_session.capture(key->down)) {
         return false;
     }
     redraw();

@@ -6,13 +6,11 @@
 
 #include "settings_pages.h"
 #include "settings_session.h"
-#include "shortcuts.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QKeyEvent;
 class QLabel;
@@ -26,9 +24,6 @@ class LibraryStore;
 
 class SettingsDialog : public QWidget {
 public:
-    // A Qt key event as the page's key handler reads it; none for an event that is no key press.
-    using KeyTranslator = std::function<std::optional<KeyDown>(const QKeyEvent& event)>;
-
     static constexpr int kPageCount = 7;
 
     // Opens the dialog over the window of `over` and calls onClosed once it has closed. The settings are read
@@ -38,14 +33,14 @@ public:
     // has been stored.
     static SettingsDialog* open(QWidget* over, LibraryStore* library, const AudioEngine& engine,
                                 QWidget* outputsPage, std::function<void()> onChanged,
-                                KeyTranslator translate, std::function<void()> onClosed = {});
+                                std::function<void()> onClosed = {});
 
     const SettingsSession& session() const { return m_session; }
     DsDialog* frame() const { return m_frame; }
     int page() const { return m_page; }
     void showPage(int index);
-    // The dialog's key handler, which sees every key press inside the dialog first: gives whether the
-    // shortcut capture took it.
+    // The dialog's key handler, which sees every key press inside the dialog first and reads it as the
+    // page's key handler does: gives whether the shortcut capture took it.
     bool captureShortcut(const QKeyEvent& event);
 
 protected:
@@ -53,7 +48,7 @@ protected:
 
 private:
     SettingsDialog(SettingsFields fields, SettingsWriter write, const AudioEngine& engine,
-                   QWidget* outputsPage, std::function<void()> onChanged, KeyTranslator translate);
+                   QWidget* outputsPage, std::function<void()> onChanged);
     // Shows every field again, and the failure of the last change when it could not be stored.
     void redraw();
     // 0.65 of the window's height high, and as wide as a frame of 0.65 of its width leaves the body.
@@ -62,7 +57,6 @@ private:
 
     SettingsSession m_session;
     SettingsPageContext m_context;
-    KeyTranslator m_translate;
     QPointer<DsDialog> m_frame;
     QList<QWidget*> m_entries;
     QStackedWidget* m_pages = nullptr;

@@ -13,7 +13,6 @@
 #include "widget_helpers.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -24,42 +23,6 @@
 
 namespace vensara {
 namespace {
-
-// The keys these tests press, as the page's key translator names them.
-std::optional<KeyDown> keyDownOf(const QKeyEvent& event) {
-    if (event.type() != QEvent::KeyPress) {
-        return std::nullopt;
-    }
-    std::int64_t key = 0;
-    switch (event.key()) {
-    case Qt::Key_Escape:
-        key = keys::kEscape;
-        break;
-    case Qt::Key_Return:
-        key = keys::kEnter;
-        break;
-    case Qt::Key_Enter:
-        key = keys::kNumpadEnter;
-        break;
-    case Qt::Key_Tab:
-        key = keys::kTab;
-        break;
-    case Qt::Key_Backspace:
-        key = keys::kBackspace;
-        break;
-    case Qt::Key_Control:
-        key = keys::kControl;
-        break;
-    default:
-        if (event.key() < Qt::Key_A || event.key() > Qt::Key_Z) {
-            return std::nullopt;
-        }
-        key = 'a' + (event.key() - Qt::Key_A);
-    }
-    const Qt::KeyboardModifiers held = event.modifiers();
-    return KeyDown{key, held.testFlag(Qt::ControlModifier), held.testFlag(Qt::ShiftModifier),
-                   held.testFlag(Qt::AltModifier)};
-}
 
 class SettingsDialogTest : public test::LibraryFolder {
 protected:
@@ -98,7 +61,7 @@ protected:
     SettingsDialog* open(LibraryStore* from, QWidget* outputsPage = nullptr,
                          const AudioEngine* with = nullptr) {
         SettingsDialog* opened = SettingsDialog::open(
-            &window, from, with != nullptr ? *with : *engine, outputsPage, [this] { ++hooks; }, keyDownOf,
+            &window, from, with != nullptr ? *with : *engine, outputsPage, [this] { ++hooks; },
             [this] { ++closes; });
         dialog = opened->frame();
         QApplication::processEvents();
@@ -192,9 +155,9 @@ TEST_F(SettingsDialogTest, EnterReturnAndTabWhileCapturingAreCaptured) {
 
 TEST_F(SettingsDialogTest, ATappedRouteCellAndSwatchStoreTheirKeysBeforeTheHookRuns) {
     std::vector<std::optional<std::string>> seenByHook;
-    SettingsDialog* opened = SettingsDialog::open(
-        &window, library.get(), *engine, nullptr,
-        [&] { seenByHook.push_back(library->setting("route.metronome")); }, keyDownOf, {});
+    SettingsDialog* opened = SettingsDialog::open(&window, library.get(), *engine, nullptr, [&] {
+        seenByHook.push_back(library->setting("route.metronome"));
+    });
     dialog = opened->frame();
     opened->showPage(3);
     QApplication::processEvents();
