@@ -447,6 +447,9 @@ void DsSwitchTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!isEnabled()) {
+        painter.setOpacity(0.45);
+    }
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(QColor(hasFocus() ? ds::kFieldFocusedBorder : ds::kFieldBorder), 1));
     painter.setBrush(QColor(ds::kFieldFill));

@@ -136,6 +136,7 @@ private:
 };
 
 // A row with an icon, a title and a subtitle, and a switch at its right; tapping anywhere on it toggles.
+// Drawn faded while disabled.
 class DsSwitchTile : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,10 @@
 
 #include <QIcon>
 
+#include <functional>
+
+class QPainter;
+
 namespace vensara {
 
 enum class DsIconShape {

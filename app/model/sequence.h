@@ -51,6 +51,9 @@ std::string_view countInName(CountIn style);
 int storedBeats(CountIn style);
 // The style named `name`; otherwise, when `beats` is a number, eight from 8 up, else four; otherwise none.
 std::optional<CountIn> readCountIn(const Json& name, const Json& beats);
+// The pre-roll count-in stored under `count_in_beats`: none for none, the empty text and "0"; otherwise the
+// style of that name or, for a decimal number of beats, the style those beats give.
+std::optional<CountIn> readCountInSetting(const std::optional<std::string>& text);
 
 // One MIDI channel message of a cue.
 struct MidiMessage {

@@ -4,6 +4,7 @@
 
 #include "cue_form.h"
 
+#include "decimal.h"
 #include "errors.h"
 #include "json_read.h"
 #include "rounding.h"
@@ -105,6 +106,14 @@ std::optional<CountIn> readCountIn(const Json& name, const Json& beats) {
         return beats.get<double>() >= 8 ? CountIn::eight : CountIn::four;
     }
     return std::nullopt;
+}
+
+std::optional<CountIn> readCountInSetting(const std::optional<std::string>& text) {
+    if (!text || text->empty() || *text == "0") {
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> beats = parseDecimal(*text);
+    return readCountIn(Json(*text), beats ? Json(*beats) : Json());
 }
 
 Json MidiMessage::toJson() const {

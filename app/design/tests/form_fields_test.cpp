@@ -200,6 +200,14 @@ TEST_F(FormFields, DropDownsAndSwitchTilesReportTheirChoice) {
     tile->setFocus();
     QTest::keyClick(tile, ' ');
     EXPECT_EQ(states, (std::vector<bool>{false, true}));
+
+    // A disabled tile refuses taps and is drawn faded, its switch no longer in the full "on" green.
+    const QPointF track(tile->width() - 14 - 36 + 5, tile->height() / 2.0);
+    EXPECT_TRUE(near(pixelAt(grabImage(*tile), track), QColor(ds::kSwitchTrackOn)));
+    tile->setEnabled(false);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(states.size(), 2u);
+    EXPECT_FALSE(near(pixelAt(grabImage(*tile), track), QColor(ds::kSwitchTrackOn)));
 }
 
 TEST_F(FormFields, ADialogFitsItsFormAsTheFormGrows) {
