@@ -215,4 +215,11 @@ void LibraryStore::protectPlainCredential() {
     m_db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
+SettingsReader settingsOf(LibraryStore* library) {
+    if (library == nullptr) {
+        return [](std::string_view) { return std::optional<std::string>(); };
+    }
+    return [library](std::string_view key) { return library->setting(key); };
+}
+
 } // namespace vensara

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sequence.h"
+#include "settings_reader.h"
 #include "song_validation.h"
 #include "sqlite_connection.h"
 
@@ -116,5 +117,8 @@ private:
     SqliteConnection m_db;
     std::optional<SavedCues> m_saved;
 };
+
+// The library's settings as a reader; without a library every key is missing.
+SettingsReader settingsOf(LibraryStore* library);
 
 } // namespace vensara

@@ -93,13 +93,6 @@ private:
     bool m_current = false;
 };
 
-SettingsReader readerOf(LibraryStore* library) {
-    if (library == nullptr) {
-        return [](std::string_view) { return std::optional<std::string>(); };
-    }
-    return [library](std::string_view key) { return library->setting(key); };
-}
-
 SettingsWriter writerOf(LibraryStore* library) {
     if (library == nullptr) {
         return {};
@@ -112,7 +105,7 @@ SettingsWriter writerOf(LibraryStore* library) {
 SettingsDialog* SettingsDialog::open(QWidget* over, LibraryStore* library, const AudioEngine& engine,
                                      QWidget* outputsPage, std::function<void()> onChanged,
                                      std::function<void()> onClosed) {
-    auto* body = new SettingsDialog(SettingsFields::read(readerOf(library)), writerOf(library), engine,
+    auto* body = new SettingsDialog(SettingsFields::read(settingsOf(library)), writerOf(library), engine,
                                     outputsPage, std::move(onChanged));
     QWidget* window = over->window();
     body->fitTo(*window);

@@ -13,8 +13,6 @@
 
 namespace vensara {
 
-class LibraryStore;
-
 // The settings the page works by, as stored in the library.
 struct PageSettings {
     bool invertZoomWheel = false;
@@ -32,8 +30,5 @@ struct PageSettings {
 // Every key through `read`; a missing or malformed text gives the key's default. Throws only what `read`
 // throws.
 PageSettings readSettings(const SettingsReader& read);
-
-// The library's settings; without a library every key is missing.
-SettingsReader settingsOf(LibraryStore* library);
 
 } // namespace vensara

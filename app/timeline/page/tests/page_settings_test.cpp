@@ -1,5 +1,7 @@
 #include "page_settings.h"
 
+#include "library_store.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
