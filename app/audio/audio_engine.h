@@ -89,6 +89,8 @@ public:
     void stopAudio();
 
     bool ready() const { return m_ready; }
+    // The audio folder the engine plays clips from and stores takes in.
+    const AudioStore& audioStore() const { return m_audioStore; }
     bool closed() const { return m_closed; }
     bool playing() const { return m_playing; }
     // The last failure text reported.
