@@ -64,14 +64,7 @@ protected:
     }
 
     void TearDown() override {
-        if (midi) {
-            const auto disposed = follow(midi->dispose());
-            EXPECT_TRUE(runUntil([&] { return disposed->done; }, 10s));
-        }
-        if (engine) {
-            const auto closed = follow(engine->close());
-            EXPECT_TRUE(runUntil([&] { return closed->done; }, 10s));
-        }
+        EXPECT_TRUE(test_support::closeDevices(midi.get(), engine.get()));
         midi.reset();
         engine.reset();
         peer.reset();

@@ -1,5 +1,6 @@
 #include "show_sync.h"
 
+#include "audio_engine.h"
 #include "jack_recording.h"
 #include "midi_output.h"
 #include "run_until.h"
@@ -38,6 +39,20 @@ std::optional<MidiEndpointInfo> listedPort(MidiOutput& midi, const std::string& 
         runUntil([] { return false; }, 50ms);
     }
     return std::nullopt;
+}
+
+bool closeDevices(MidiOutput* midi, AudioEngine* engine) {
+    using namespace std::chrono_literals;
+    bool finished = true;
+    if (midi != nullptr) {
+        const auto disposed = follow(midi->dispose());
+        finished = runUntil([&] { return disposed->done; }, 10s);
+    }
+    if (engine != nullptr) {
+        const auto closed = follow(engine->close());
+        finished = runUntil([&] { return closed->done; }, 10s) && finished;
+    }
+    return finished;
 }
 
 std::vector<Cue> notesOnEveryBeat(int beats, Ms beatMs) {

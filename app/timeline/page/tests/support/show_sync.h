@@ -13,13 +13,18 @@
 #include <vector>
 
 namespace vensara {
+class AudioEngine;
 class MidiOutput;
-}
+} // namespace vensara
 
 namespace vensara::test_support {
 
 // The MIDI port named `name` as the output lists it, once listed (within 5 s); turns the Qt loop meanwhile.
 std::optional<MidiEndpointInfo> listedPort(MidiOutput& midi, const std::string& name);
+
+// Disposes the MIDI output and closes the controller, each when there is one, turning the Qt loop until each
+// has finished (10 s at most); false when one did not finish.
+bool closeDevices(MidiOutput* midi, AudioEngine* engine);
 
 // A note-on cue on every beat of `beats` beats of `beatMs`, beat i playing pitch 24 + i % 96.
 std::vector<Cue> notesOnEveryBeat(int beats, Ms beatMs);
