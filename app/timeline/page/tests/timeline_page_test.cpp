@@ -4,6 +4,7 @@
 #include "timeline_page.h"
 
 #include "ds_button.h"
+#include "ds_dialog.h"
 #include "ds_displays.h"
 #include "ds_form_fields.h"
 #include "ds_tooltip.h"
@@ -17,6 +18,8 @@
 #include "page_status_line.h"
 #include "page_top_bar.h"
 #include "page_transport_bar.h"
+#include "settings_dialog.h"
+#include "shortcut_rows.h"
 #include "stub_controller.h"
 #include "widget_helpers.h"
 
@@ -216,6 +219,35 @@ TEST_F(TimelinePageTest, AFailingStepIsReportedAndThePageStays) {
     click(top().backButton());
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(status(), failure);
+}
+
+TEST_F(TimelinePageTest, AShortcutChangedInTheSettingsDialogActsOnThePageAtOnce) {
+    open();
+    click(top().settingsButton());
+    // The dialog's class has no meta-object of its own, so it is told among the page's widgets by its type.
+    SettingsDialog* dialog = nullptr;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        dialog = dialog != nullptr ? dialog : dynamic_cast<SettingsDialog*>(widget);
+    }
+    ASSERT_NE(dialog, nullptr);
+    dialog->showPage(6);
+    settle();
+    auto* row = dialog->findChild<ShortcutRow*>(QStringLiteral("shortcut-addMarker"));
+    ASSERT_NE(row, nullptr);
+    click(row);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    settle();
+    // The page reads the stroke while the dialog is still open.
+    const std::optional<KeyStroke>& stroke = page->state().shortcutStrokes().at(ShortcutAction::addMarker);
+    ASSERT_TRUE(stroke);
+    EXPECT_EQ(stroke->encode(), "100:107");
+
+    ASSERT_TRUE(dialog->frame()->dismiss());
+    settle();
+    const std::size_t cues = page->state().fields().cues.size();
+    QTest::keyClick(page->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(page->state().fields().cues.size(), cues + 1) << status();
 }
 
 TEST_F(TimelinePageTest, ScreenshotOfASongOpenWithTheConsole) {
