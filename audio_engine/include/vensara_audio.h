@@ -225,8 +225,9 @@ VN_API int32_t vn_device_channels(int32_t index);
 
 /* ---- Input monitor ------------------------------------------------------------------------------------ */
 
-/* Opens the input `device_id` (mono, 48000 Hz) only to measure its level, replacing a running monitor.
- * Answers -1 when the library is not initialised or the device cannot be opened or started. */
+/* Opens the input `device_id` (at 48000 Hz, its channels mixed down to mono) only to measure its level,
+ * replacing a running monitor. Answers -1 when the library is not initialised or the device cannot be
+ * opened or started. */
 VN_API int32_t vn_monitor_start(const char* device_id);
 
 /* Closes the input monitor when it runs. */
@@ -240,10 +241,10 @@ VN_API double vn_input_level(void);
 
 /* ---- Recorder ----------------------------------------------------------------------------------------- */
 
-/* Starts recording one take from the input `device_id` (mono, 48000 Hz) into memory; the take keeps its
- * first 31 seconds (1,488,000 samples) and drops the rest. A stopped take that was not written is dropped.
- * Answers -1 when the library is not initialised, a take is already recording (it goes on untouched),
- * memory runs out or the device cannot be opened. */
+/* Starts recording one take from the input `device_id` (at 48000 Hz, its channels mixed down to mono) into
+ * memory; the take keeps its first 31 seconds (1,488,000 samples) and drops the rest. A stopped take that
+ * was not written is dropped. Answers -1 when the library is not initialised, a take is already recording
+ * (it goes on untouched), memory runs out or the device cannot be opened. */
 VN_API int32_t vn_record_start(const char* device_id);
 
 /* Stops the recording take and writes it to the UTF-8 `path` as a WAV file (32-bit float, one channel,
@@ -274,7 +275,8 @@ VN_API double vn_record_peak(void);
 VN_API double vn_record_recent_peak(int32_t count);
 
 /* While a take records, answer the capture stream's sample format (miniaudio's numbering: 32-bit float is
- * 5), channel count and sample rate as delivered to the recorder; -1 when no take records. */
+ * 5), channel count (the input's own; the recorder mixes its channels down to the take's one) and sample
+ * rate as delivered to the recorder; -1 when no take records. */
 VN_API int32_t vn_record_device_format(void);
 VN_API int32_t vn_record_device_channels(void);
 VN_API int32_t vn_record_device_rate(void);

@@ -66,7 +66,8 @@ ma_result initCaptureDevice(const char* idText, ma_device_data_proc onData, void
     ma_device_config config = ma_device_config_init(ma_device_type_capture);
     config.capture.pDeviceID = chosen ? &id : nullptr;
     config.capture.format = ma_format_f32;
-    config.capture.channels = 1;
+    // The input's own channel count: some back ends (JACK) cannot open a capture device at another one.
+    config.capture.channels = 0;
     config.sampleRate = kSampleRate;
     config.dataCallback = onData;
     config.pUserData = userData;

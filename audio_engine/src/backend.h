@@ -21,8 +21,9 @@ ma_uint32 outputChannelsOf(ma_context& context, const ma_device_id* id);
 ma_result initOutputEngine(ma_context& context, const ma_device_id* id, ma_uint32 channels,
                            ma_engine& engine);
 
-// Opens a mono 32-bit float capture device at 48000 Hz on `idText` (the default input when it is not a
-// valid id text). The device owns a context of its own, so that it outlives a restart of the shared one.
+// Opens a 32-bit float capture device at 48000 Hz and the input's own channel count (the device's
+// capture.channels) on `idText` (the default input when it is not a valid id text). The device owns a
+// context of its own, so that it outlives a restart of the shared one.
 ma_result initCaptureDevice(const char* idText, ma_device_data_proc onData, void* userData,
                             ma_device& device);
 

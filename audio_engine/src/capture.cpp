@@ -10,27 +10,40 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace vensara::audio {
 
 namespace {
 
+// The mono sample of one interleaved capture frame: the average of its channels.
+float monoSample(const float* frame, ma_uint32 channels) {
+    float sum = 0.0f;
+    for (ma_uint32 channel = 0; channel < channels; ++channel) {
+        sum += frame[channel];
+    }
+    return sum / static_cast<float>(channels);
+}
+
 void monitorData(ma_device* device, void*, const void* input, ma_uint32 frames) {
     auto* monitor = static_cast<InputMonitor*>(device->pUserData);
     const auto* samples = static_cast<const float*>(input);
+    const ma_uint32 channels = device->capture.channels;
     float peak = 0.0f;
     for (ma_uint32 i = 0; i < frames; ++i) {
-        peak = std::max(peak, std::fabs(samples[i]));
+        peak = std::max(peak, std::fabs(monoSample(samples + i * channels, channels)));
     }
     raisePeak(monitor->peak, peak);
 }
 
 void recorderData(ma_device* device, void*, const void* input, ma_uint32 frames) {
     auto* take = static_cast<TakeBuffer*>(device->pUserData);
+    const auto* samples = static_cast<const float*>(input);
+    const ma_uint32 channels = device->capture.channels;
     ma_uint64 count = take->count.load(std::memory_order_relaxed);
     ma_uint64 kept = std::min<ma_uint64>(frames, take->capacity - count);
-    std::memcpy(take->samples + count, input, kept * sizeof(float));
+    for (ma_uint64 i = 0; i < kept; ++i) {
+        take->samples[count + i] = monoSample(samples + i * channels, channels);
+    }
     take->count.store(count + kept, std::memory_order_release);
 }
 

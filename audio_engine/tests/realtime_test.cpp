@@ -152,4 +152,33 @@ TEST(Jack, RecordedOnsetsFallWhereTheScheduleSays) {
     EXPECT_NEAR(static_cast<double>(clips[1] - start), 72000.0, 1.0);
 }
 
+// The server's capture ports are mixed down to the one channel a take keeps.
+TEST(Jack, RecordsAMonoTakeBesideTheInputMonitor) {
+    JackServer server;
+    if (!server.running()) {
+        GTEST_SKIP() << "a JACK server on its dummy driver could not be started (package jackd2)";
+    }
+    BackendScope scope(ma_backend_jack);
+    ScratchFolder folder;
+    ASSERT_EQ(vn_init(), 0);
+    ASSERT_EQ(vn_monitor_start(""), 0);
+    ASSERT_EQ(vn_record_start(""), 0);
+    EXPECT_EQ(vn_record_device_channels(), vn_record_internal_channels());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(vn_monitor_running(), 1);
+    std::string path = folder.file("take.wav");
+    ASSERT_GT(vn_record_stop(path.c_str()), 0);
+    vn_monitor_stop();
+
+    ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 0, 0);
+    ma_decoder decoder;
+    ASSERT_EQ(ma_decoder_init_file(path.c_str(), &config, &decoder), MA_SUCCESS);
+    ma_uint64 frames = 0;
+    ma_decoder_get_length_in_pcm_frames(&decoder, &frames);
+    EXPECT_EQ(decoder.outputChannels, 1u);
+    EXPECT_EQ(decoder.outputSampleRate, 48000u);
+    EXPECT_GT(frames, 0u);
+    ma_decoder_uninit(&decoder);
+}
+
 } // namespace

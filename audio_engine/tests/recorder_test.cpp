@@ -22,6 +22,7 @@ using namespace vensara::audio::testing;
 namespace {
 
 constexpr int kDefaultInput = 1;
+constexpr int kStereoInput = 2;
 
 std::vector<float> tone(std::size_t count, float level = 0.5f) {
     std::vector<float> samples(count);
@@ -44,7 +45,7 @@ class Recorder : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(vn_init(), 0); }
 
-    FakeAudio m_audio{{{"Main", 2, true}}, {{"Mic", 1, false}, {"Line", 1, true}}};
+    FakeAudio m_audio{{{"Main", 2, true}}, {{"Mic", 1, false}, {"Line", 1, true}, {"Desk", 2, false}}};
     ScratchFolder m_folder;
 };
 
@@ -86,6 +87,32 @@ TEST_F(Recorder, WritesATakeAsMonoFloatWav) {
     // The last take still describes itself until the next start.
     EXPECT_EQ(vn_record_ms(), 1500);
     EXPECT_FLOAT_EQ(static_cast<float>(vn_record_peak()), 0.5f);
+}
+
+// The input opens at its own channel count; the take and the monitor hear the average of its channels.
+TEST_F(Recorder, MixesAStereoInputDownToMono) {
+    const std::string desk = FakeAudio::idText(false, kStereoInput);
+    ASSERT_EQ(vn_monitor_start(desk.c_str()), 0);
+    ASSERT_EQ(vn_record_start(desk.c_str()), 0);
+    EXPECT_EQ(vn_record_device_channels(), 2);
+    EXPECT_EQ(vn_record_internal_channels(), 2);
+    std::vector<float> input;
+    for (int frame = 0; frame < 240; ++frame) {
+        input.insert(input.end(), {0.2f, 0.6f, -0.9f, 0.1f});
+    }
+    m_audio.deliverInput(kStereoInput, input);
+    EXPECT_FLOAT_EQ(static_cast<float>(vn_input_level()), 0.4f);
+
+    std::string path = m_folder.file("desk.wav");
+    ASSERT_EQ(vn_record_stop(path.c_str()), 10);
+    std::vector<unsigned char> file = readBytes(path);
+    ASSERT_EQ(file.size(), 44u + 4u * 480u);
+    EXPECT_EQ(little16(file, 22), 1u);
+    std::vector<float> take(480);
+    std::memcpy(take.data(), file.data() + 44, 4u * 480u);
+    for (std::size_t i = 0; i < take.size(); ++i) {
+        ASSERT_FLOAT_EQ(take[i], i % 2 == 0 ? 0.4f : -0.4f) << "sample " << i;
+    }
 }
 
 TEST_F(Recorder, KeepsTheFirstThirtyOneSeconds) {

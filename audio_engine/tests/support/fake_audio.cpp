@@ -205,6 +205,8 @@ std::string FakeAudio::idText(bool output, int index) {
 
 void FakeAudio::deliverInput(int index, const std::vector<float>& samples) {
     std::vector<ma_device*> devices;
+    const std::size_t channels = fake->inputs[static_cast<std::size_t>(index)].channels;
+    const std::size_t frames = samples.size() / channels;
     {
         std::lock_guard lock(fake->mutex);
         for (const auto& [device, open] : fake->open) {
@@ -216,9 +218,9 @@ void FakeAudio::deliverInput(int index, const std::vector<float>& samples) {
     }
     for (ma_device* device : devices) {
         std::size_t done = 0;
-        while (done < samples.size()) {
-            auto block = static_cast<ma_uint32>(std::min<std::size_t>(kFakePeriod, samples.size() - done));
-            ma_device_handle_backend_data_callback(device, nullptr, samples.data() + done, block);
+        while (done < frames) {
+            auto block = static_cast<ma_uint32>(std::min<std::size_t>(kFakePeriod, frames - done));
+            ma_device_handle_backend_data_callback(device, nullptr, samples.data() + done * channels, block);
             done += block;
         }
     }

@@ -35,7 +35,8 @@ public:
     // The engine's id text of fake output (`output` true) or input `index`.
     static std::string idText(bool output, int index);
 
-    // Hands `samples` (mono) to every open capture device on input `index`, as its back end would.
+    // Hands `samples` (interleaved, the input's channel count per frame) to every open capture device on
+    // input `index`, as its back end would.
     void deliverInput(int index, const std::vector<float>& samples);
     // Capture devices currently open on input `index`.
     int openCaptureDevices(int index) const;

@@ -1,7 +1,6 @@
 // The page's audio link over the real engine controller and engine on miniaudio's null back end, whose input
 // records silence in real time, with the song in a real library file: takes filed as audio cues, and files
-// made by sox imported as backing tracks. (On a JACK server the engine cannot open an input: miniaudio's JACK
-// back end refuses a capture stream of another channel count than the server's.)
+// made by sox imported as backing tracks.
 #include "audio_engine.h"
 #include "audio_engine_link.h"
 #include "fake_dialogs.h"
