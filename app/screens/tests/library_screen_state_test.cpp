@@ -166,6 +166,8 @@ TEST_F(LibraryScreen, OpeningTheLoadedSongAgainShowsItsPageWhateverItDoes) {
     load(a[0]);
     page.flags.playing = page.flags.recording = true;
     state->closeEditor();
+    EXPECT_FALSE(state->editorOpen());
+    EXPECT_EQ(state->current()->id, a[0].id);
     const std::uint64_t key = state->pageKey();
     state->openSong(a[0]);
     EXPECT_TRUE(state->editorOpen());
@@ -322,6 +324,13 @@ TEST_F(LibraryScreen, ChangingTheLoadedSongsEntryDropsItUnlessItsPageIsBusy) {
     EXPECT_FALSE(state->current());
     EXPECT_FALSE(state->editorOpen());
     EXPECT_EQ(page.calls, Calls{});
+
+    // The shown collection deleted: the collections show again.
+    state->library()->deleteSetlist(setA);
+    state->refresh();
+    EXPECT_EQ(state->selected(), nullptr);
+    ASSERT_EQ(state->setlists().size(), 1u);
+    EXPECT_TRUE(state->songs().empty());
 }
 
 TEST_F(LibraryScreen, AStoreThatFailsToOpenShowsTheErrorUntilRetryOpensIt) {
