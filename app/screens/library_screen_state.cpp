@@ -1,0 +1,194 @@
+#include "library_screen_state.h"
+
+#include "errors.h"
+
+#include <algorithm>
+
+namespace vensara {
+
+LibraryScreenState::LibraryScreenState(StoreOpener openStore, LibraryScreenHooks hooks)
+    : m_openStore(std::move(openStore))
+    , m_hooks(std::move(hooks)) {}
+
+void LibraryScreenState::initialize() {
+    try {
+        m_library = m_openStore();
+        list();
+    } catch (const std::exception& error) {
+        m_library.reset();
+        m_loadError = "Could not open the local library. " + textFormOf(error);
+    }
+    changed();
+}
+
+void LibraryScreenState::retry() {
+    m_loadError.reset();
+    initialize();
+}
+
+void LibraryScreenState::refresh() {
+    try {
+        list();
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    changed();
+}
+
+void LibraryScreenState::list() {
+    m_setlists = m_library->setlists();
+    m_songs = m_selectedId ? m_library->songs(*m_selectedId) : std::vector<Song>{};
+}
+
+const Setlist* LibraryScreenState::selected() const {
+    const auto found = std::find_if(m_setlists.begin(), m_setlists.end(),
+                                    [&](const Setlist& setlist) { return setlist.id == m_selectedId; });
+    return found == m_setlists.end() ? nullptr : &*found;
+}
+
+void LibraryScreenState::openCollection(std::string setlistId) {
+    m_selectedId = std::move(setlistId);
+    refresh();
+}
+
+void LibraryScreenState::showCollections() {
+    m_selectedId.reset();
+    changed();
+}
+
+LoadedPageValues LibraryScreenState::loadedPageValues() {
+    LoadedPageValues values{.visible = m_editorOpen, .backLabel = m_backLabel};
+    if (m_current) {
+        const std::vector<Song> list = activeSongs();
+        const int index = indexOf(list, *m_current);
+        values.hasPrevious = index > 0;
+        values.hasNext = index >= 0 && index < static_cast<int>(list.size()) - 1;
+    }
+    return values;
+}
+
+bool LibraryScreenState::activeBusy() const {
+    const LoadedPage* loaded = page();
+    return loaded != nullptr && (loaded->playing() || loaded->recording() || loaded->recordBusy());
+}
+
+void LibraryScreenState::openSong(const Song& song) {
+    try {
+        if (m_current && m_current->id == song.id) {
+            showPage();
+            return;
+        }
+        LoadedPage* loaded = page();
+        if (loaded != nullptr && loaded->busy()) {
+            say("Wait for the current song to finish loading.", kRefusalTime);
+            return;
+        }
+        if (activeBusy()) {
+            say("Pause or stop the current song before opening another.", kRefusalTime);
+            return;
+        }
+        if (loaded != nullptr) {
+            try {
+                loaded->persist();
+            } catch (const std::exception& error) {
+                say("Could not save this song: " + textFormOf(error));
+                return;
+            }
+        }
+        Song opened = m_library->song(song.id);
+        const Setlist* shown = selected();
+        m_backLabel = shown != nullptr ? shown->name : "Collection";
+        m_current = std::move(opened);
+        ++m_pageKey;
+        m_editorOpen = true;
+        changed();
+    } catch (const std::exception& error) {
+        report(error);
+    }
+}
+
+QCoro::Task<> LibraryScreenState::navigateSong(int delta) {
+    const Alive alive = m_self;
+    try {
+        if (!m_current) {
+            co_return;
+        }
+        const std::vector<Song> list = activeSongs();
+        const int index = indexOf(list, *m_current);
+        const int target = index + delta;
+        // A loaded song that left its collection has no neighbours.
+        if (index < 0 || target < 0 || target >= static_cast<int>(list.size())) {
+            co_return;
+        }
+        if (LoadedPage* loaded = page(); loaded != nullptr && loaded->recording()) {
+            co_await loaded->stopRecording();
+            if (alive.expired()) {
+                co_return;
+            }
+        }
+        if (LoadedPage* loaded = page()) {
+            loaded->pause();
+        }
+        openSong(list[target]);
+    } catch (const std::exception& error) {
+        if (!alive.expired()) {
+            report(error);
+        }
+    }
+}
+
+void LibraryScreenState::closeEditor() {
+    m_editorOpen = false;
+    refresh();
+}
+
+void LibraryScreenState::showPage() {
+    m_editorOpen = true;
+    changed();
+}
+
+bool LibraryScreenState::releaseLoadedSong(std::string_view itemId) {
+    if (!m_current || (m_current->id != itemId && m_current->setlistId != itemId)) {
+        return true;
+    }
+    if (activeBusy()) {
+        say("Pause or stop the current song before changing its library entry.", kRefusalTime);
+        return false;
+    }
+    m_current.reset();
+    m_editorOpen = false;
+    changed();
+    return true;
+}
+
+void LibraryScreenState::report(const std::exception& error) {
+    say("Could not save your changes: " + textFormOf(error));
+}
+
+void LibraryScreenState::say(std::string text, std::optional<std::chrono::milliseconds> shownFor) {
+    if (m_hooks.notice) {
+        m_hooks.notice({std::move(text), shownFor});
+    }
+}
+
+std::vector<Song> LibraryScreenState::activeSongs() {
+    return m_current && m_library ? m_library->songs(m_current->setlistId) : std::vector<Song>{};
+}
+
+int LibraryScreenState::indexOf(const std::vector<Song>& songs, const Song& song) {
+    const auto found =
+        std::find_if(songs.begin(), songs.end(), [&](const Song& listed) { return listed.id == song.id; });
+    return found == songs.end() ? -1 : static_cast<int>(found - songs.begin());
+}
+
+LoadedPage* LibraryScreenState::page() const {
+    return m_current && m_hooks.page ? m_hooks.page() : nullptr;
+}
+
+void LibraryScreenState::changed() {
+    if (m_hooks.changed) {
+        m_hooks.changed();
+    }
+}
+
+} // namespace vensara
