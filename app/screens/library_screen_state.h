@@ -71,12 +71,15 @@ public:
     const std::vector<Song>& songs() const { return m_songs; }
     // The shown collection; none shows the collections.
     const Setlist* selected() const;
+    const std::optional<std::string>& selectedId() const { return m_selectedId; }
     void openCollection(std::string setlistId);
     void showCollections();
 
     // The loaded song as it was read when it was opened.
     const std::optional<Song>& current() const { return m_current; }
     bool editorOpen() const { return m_editorOpen; }
+    // The name of the collection the loaded song was opened from, or "Collection".
+    const std::string& backLabel() const { return m_backLabel; }
     // Changes whenever a song is opened: the previous song's page goes and a new one is made.
     std::uint64_t pageKey() const { return m_pageKey; }
     // Reads the loaded song's collection afresh; throws what the store throws.

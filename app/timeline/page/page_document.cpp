@@ -80,29 +80,33 @@ void PageDocument::recordEdit() {
 }
 
 bool PageDocument::persist() {
-    if (!m_fields.loaded) {
-        return true;
-    }
-    recordEdit();
-    if (m_library == nullptr) {
-        return true;
-    }
     try {
-        m_library->saveSong(m_song.copyWith({.duration = m_fields.lengthMs,
-                                             .chosenDuration = m_fields.chosenLengthMs,
-                                             .bpm = m_fields.bpm,
-                                             .position = m_fields.positionMs,
-                                             .metronome = m_fields.metronome,
-                                             .beatsPerBar = m_fields.beatsPerBar,
-                                             .beatUnit = m_fields.beatUnit,
-                                             .metronomeVolume = m_fields.metronomeVolume,
-                                             .cues = m_fields.cues,
-                                             .lanes = m_fields.lanes}));
+        store();
     } catch (const std::exception& error) {
         message("Could not save this song: " + textFormOf(error));
         return false;
     }
     return true;
+}
+
+void PageDocument::store() {
+    if (!m_fields.loaded) {
+        return;
+    }
+    recordEdit();
+    if (m_library == nullptr) {
+        return;
+    }
+    m_library->saveSong(m_song.copyWith({.duration = m_fields.lengthMs,
+                                         .chosenDuration = m_fields.chosenLengthMs,
+                                         .bpm = m_fields.bpm,
+                                         .position = m_fields.positionMs,
+                                         .metronome = m_fields.metronome,
+                                         .beatsPerBar = m_fields.beatsPerBar,
+                                         .beatUnit = m_fields.beatUnit,
+                                         .metronomeVolume = m_fields.metronomeVolume,
+                                         .cues = m_fields.cues,
+                                         .lanes = m_fields.lanes}));
 }
 
 bool PageDocument::save() {

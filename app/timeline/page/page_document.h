@@ -59,6 +59,8 @@ public:
     void recordEdit();
     // Files an undo step and stores the song; false when storing failed (reported).
     bool persist();
+    // The same for a caller that reports the failure itself: throws what storing threw.
+    void store();
     // After a change of cues: the timeline length and sections follow the cues, then the audio, then persist;
     // whether it stored.
     bool save();

@@ -1,0 +1,77 @@
+// The square tiles of the collections grid: one per collection, and the last one that creates a collection.
+#pragma once
+
+#include "library_store.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace vensara {
+
+class LibraryViewActions;
+class OptionsMenuButton;
+
+// What a tile says under a collection's name: "1 SONG  ·  3:05", "2 SONGS  ·  6:10".
+QString tileCountText(const Setlist& setlist);
+
+// A raised square that reacts to the pointer and runs its action when tapped.
+class TileBase : public QWidget {
+public:
+    explicit TileBase(std::function<void()> onTapped, QWidget* parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width; }
+
+protected:
+    bool isHovered() const { return m_hovered; }
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    std::function<void()> m_onTapped;
+    bool m_pressed = false;
+    bool m_hovered = false;
+};
+
+// A collection: its options at the top right, its name in the middle and its songs' count and length below.
+class CollectionTile : public TileBase {
+public:
+    CollectionTile(LibraryViewActions& actions, std::string id, QWidget* parent = nullptr);
+
+    void setSetlist(const Setlist& setlist);
+    const std::string& id() const { return m_id; }
+    QString name() const { return m_name; }
+    QString countText() const { return m_count; }
+    // The name as drawn at the present size: at most two lines.
+    QStringList shownNameLines() const;
+    OptionsMenuButton* menuButton() const { return m_menu; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    double textWidth() const;
+
+    std::string m_id;
+    QString m_name;
+    QString m_count;
+    OptionsMenuButton* m_menu;
+};
+
+// The last tile: a plus and "CREATE A COLLECTION".
+class CreateCollectionTile : public TileBase {
+public:
+    explicit CreateCollectionTile(LibraryViewActions& actions, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace vensara

@@ -1,0 +1,228 @@
+#include "library_actions.h"
+
+#include "errors.h"
+#include "library_texts.h"
+#include "song_package.h"
+
+#include <utility>
+
+namespace vensara {
+
+namespace {
+
+// The actions' controls show only once the store is open; this holds should a caller run one earlier.
+LibraryStore& openStore(LibraryScreenState& state) {
+    if (LibraryStore* library = state.library()) {
+        return *library;
+    }
+    throw StateError("The library is not open yet.");
+}
+
+std::string quotedName(const std::string& name) {
+    return "\u201C" + name + "\u201D";
+}
+
+} // namespace
+
+LibraryActions::LibraryActions(LibraryScreenState& state, LibraryDialogs& dialogs, AudioStore audio)
+    : m_state(state)
+    , m_dialogs(dialogs)
+    , m_audio(std::move(audio)) {}
+
+template <typename Step> auto LibraryActions::whileAlive(Step step) {
+    return [alive = std::weak_ptr(m_self), step = std::move(step)](auto&&... answer) {
+        if (!alive.expired()) {
+            step(std::forward<decltype(answer)>(answer)...);
+        }
+    };
+}
+
+void LibraryActions::songAction(const Song& song, std::string_view action) {
+    if (action == "export") {
+        exportSong(song);
+        return;
+    }
+    if (!m_state.releaseLoadedSong(song.id)) {
+        return;
+    }
+    if (action == "rename") {
+        rename(song);
+    } else {
+        remove(song);
+    }
+}
+
+void LibraryActions::rename(const Song& song) {
+    m_dialogs.askName("Rename song", song.name,
+                      whileAlive([this, id = song.id](const std::optional<std::string>& name) {
+                          try {
+                              if (name) {
+                                  openStore(m_state).renameSong(id, *name);
+                              }
+                              m_state.refresh();
+                          } catch (const std::exception& error) {
+                              m_state.report(error);
+                          }
+                      }));
+}
+
+void LibraryActions::remove(const Song& song) {
+    m_dialogs.confirmDelete("Delete song?", quotedName(song.name) + " and its timeline will be removed.",
+                            whileAlive([this, id = song.id](bool confirmed) {
+                                try {
+                                    if (confirmed) {
+                                        openStore(m_state).deleteSong(id);
+                                    }
+                                    m_state.refresh();
+                                } catch (const std::exception& error) {
+                                    m_state.report(error);
+                                }
+                            }));
+}
+
+void LibraryActions::setlistAction(const Setlist& setlist, std::string_view action) {
+    if (!m_state.releaseLoadedSong(setlist.id)) {
+        return;
+    }
+    if (action == "rename") {
+        rename(setlist);
+    } else {
+        remove(setlist);
+    }
+}
+
+void LibraryActions::rename(const Setlist& setlist) {
+    m_dialogs.askName("Rename collection", setlist.name,
+                      whileAlive([this, id = setlist.id](const std::optional<std::string>& name) {
+                          try {
+                              if (name) {
+                                  openStore(m_state).renameSetlist(id, *name);
+                              }
+                              m_state.refresh();
+                          } catch (const std::exception& error) {
+                              m_state.report(error);
+                          }
+                      }));
+}
+
+void LibraryActions::remove(const Setlist& setlist) {
+    m_dialogs.confirmDelete("Delete collection?",
+                            quotedName(setlist.name) + " and its songs will be removed from the library.",
+                            whileAlive([this, id = setlist.id](bool confirmed) {
+                                try {
+                                    if (confirmed) {
+                                        openStore(m_state).deleteSetlist(id);
+                                        if (m_state.selectedId() == id) {
+                                            m_state.showCollections();
+                                        }
+                                    }
+                                    m_state.refresh();
+                                } catch (const std::exception& error) {
+                                    m_state.report(error);
+                                }
+                            }));
+}
+
+void LibraryActions::createSong() {
+    // The new song belongs to the collection whose "Add song" was pressed.
+    const std::optional<std::string> setlistId = m_state.selectedId();
+    if (!setlistId) {
+        return;
+    }
+    m_dialogs.askName("New song", "",
+                      whileAlive([this, setlistId = *setlistId](const std::optional<std::string>& name) {
+                          if (!name) {
+                              return;
+                          }
+                          try {
+                              const Song made = openStore(m_state).createSong(setlistId, *name);
+                              m_state.refresh();
+                              m_state.openSong(made);
+                          } catch (const std::exception& error) {
+                              m_state.report(error);
+                          }
+                      }));
+}
+
+void LibraryActions::createSetlist() {
+    m_dialogs.askName("New collection", "", whileAlive([this](const std::optional<std::string>& name) {
+                          if (!name) {
+                              return;
+                          }
+                          try {
+                              openStore(m_state).createSetlist(*name);
+                              m_state.refresh();
+                          } catch (const std::exception& error) {
+                              m_state.report(error);
+                          }
+                      }));
+}
+
+void LibraryActions::reorderSongs(int from, int to) {
+    const std::vector<Song>& songs = m_state.songs();
+    const auto count = static_cast<int>(songs.size());
+    // A drop that names no row of the list as it was drawn moves nothing.
+    if (!m_state.selectedId() || from < 0 || from >= count || to < 0 || to >= count) {
+        return;
+    }
+    std::vector<std::string> ids;
+    ids.reserve(songs.size());
+    for (const Song& song : songs) {
+        ids.push_back(song.id);
+    }
+    std::string moved = std::move(ids[static_cast<std::size_t>(from)]);
+    ids.erase(ids.begin() + from);
+    ids.insert(ids.begin() + to, std::move(moved));
+    try {
+        openStore(m_state).reorderSongs(*m_state.selectedId(), ids);
+        m_state.refresh();
+    } catch (const std::exception& error) {
+        m_state.report(error);
+    }
+}
+
+void LibraryActions::exportSong(const Song& song) {
+    try {
+        // The song as last stored, with its cues; a page that plays it keeps its unsaved edits out of it.
+        Song stored = openStore(m_state).song(song.id);
+        const std::string suggested = fileSafe(stored.name) + ".vnt";
+        m_dialogs.saveLocation(suggested, whileAlive([this, stored = std::move(stored)](
+                                                         const std::optional<std::filesystem::path>& target) {
+                                   if (!target) {
+                                       return;
+                                   }
+                                   try {
+                                       // Straight to the chosen file: packing writes beside it and renames
+                                       // over it once complete, so a failure keeps an earlier file whole.
+                                       const PackedSong packed = packSong(stored, m_audio, *target);
+                                       m_state.say(exportNotice(stored.name, packed));
+                                   } catch (const std::exception& error) {
+                                       m_state.report(error);
+                                   }
+                               }));
+    } catch (const std::exception& error) {
+        m_state.report(error);
+    }
+}
+
+void LibraryActions::importSong() {
+    const std::optional<std::string> setlistId = m_state.selectedId();
+    if (!setlistId) {
+        return;
+    }
+    m_dialogs.openPackage(
+        whileAlive([this, setlistId = *setlistId](const std::optional<std::filesystem::path>& package) {
+            if (!package) {
+                return;
+            }
+            try {
+                const Song imported = unpackSong(*package, openStore(m_state), setlistId, m_audio);
+                m_state.refresh();
+                m_state.say(importNotice(imported.name));
+            } catch (const std::exception& error) {
+                m_state.report(error);
+            }
+        }));
+}
+
+} // namespace vensara

@@ -1,0 +1,60 @@
+// The library as the screen shows it while no timeline page is: the top bar, the content (the failure text
+// with Retry, the progress indicator, the collections or the shown collection's songs) and, while a song is
+// loaded, the strip that controls it. It draws a LibraryViewState and sends every control to the actions.
+#pragma once
+
+#include "library_view_state.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace vensara {
+
+class CollectionView;
+class CollectionsGrid;
+class CurrentStrip;
+class LibraryTopBar;
+class LibraryViewActions;
+class OutlinedButton;
+class ProgressSpinner;
+class SongsPane;
+
+class LibraryView : public QWidget {
+public:
+    enum class Content { loadError, loading, collections, songs };
+
+    explicit LibraryView(LibraryViewActions& actions, QWidget* parent = nullptr);
+
+    void rebuild(const LibraryViewState& state);
+
+    Content content() const { return m_content; }
+    LibraryTopBar* topBar() const { return m_topBar; }
+    // The room between the top bar and the strip.
+    QWidget* contentArea() const;
+    QWidget* errorPanel() const { return m_error; }
+    QLabel* errorText() const { return m_errorText; }
+    OutlinedButton* retryButton() const { return m_retry; }
+    ProgressSpinner* spinner() const { return m_spinner; }
+    CollectionsGrid* collectionsGrid() const { return m_grid; }
+    CollectionView* collectionView() const { return m_collection; }
+    SongsPane* songsPane() const;
+    CurrentStrip* strip() const { return m_strip; }
+
+private:
+    class ContentArea;
+
+    LibraryTopBar* m_topBar;
+    ContentArea* m_area;
+    QWidget* m_error;
+    QLabel* m_errorText;
+    OutlinedButton* m_retry;
+    QWidget* m_loading;
+    ProgressSpinner* m_spinner;
+    CollectionsGrid* m_grid;
+    CollectionView* m_collection;
+    CurrentStrip* m_strip;
+    Content m_content = Content::loading;
+};
+
+} // namespace vensara
