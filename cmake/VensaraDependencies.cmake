@@ -19,7 +19,7 @@ endif()
 # a JACK server runs) for MIDI on Linux. Debian has no Qt for the Windows cross build, which therefore builds
 # only the parts that are plain C++.
 if(NOT CMAKE_CROSSCOMPILING)
-    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Widgets Svg Test)
     find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(rtmidi REQUIRED IMPORTED_TARGET rtmidi)

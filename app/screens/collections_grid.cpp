@@ -77,8 +77,9 @@ CollectionsGrid::CollectionsGrid(LibraryViewActions& actions, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_grid->setAutoFillBackground(false);
     m_scroll->setWidget(m_grid);
+    // The scroll area fills what it holds; the tiles' shadows fall on the view's own background.
+    m_grid->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     column->addWidget(m_scroll, 1);
     placeTiles();
@@ -89,6 +90,10 @@ void CollectionsGrid::rebuild(const std::vector<Setlist>& setlists) {
     tiles.reserve(setlists.size());
     std::unordered_map<std::string, CollectionTile*> byId;
     for (const Setlist& setlist : setlists) {
+        // Ids are unique in the store; one given twice would show a tile twice and leave it behind later.
+        if (byId.contains(setlist.id)) {
+            continue;
+        }
         CollectionTile* tile = nullptr;
         if (const auto found = m_byId.find(setlist.id); found != m_byId.end()) {
             tile = found->second;

@@ -33,16 +33,11 @@ QStringList elidedLines(const QString& text, const QFont& font, double width, in
     return lines;
 }
 
-ElidedLabel::ElidedLabel(const QFont& font, QColor colour, int maxLines, Qt::Alignment alignment,
-                         QWidget* parent)
+ElidedLabel::ElidedLabel(const QFont& font, QColor colour, QWidget* parent)
     : QWidget(parent)
-    , m_colour(colour)
-    , m_maxLines(std::max(1, maxLines))
-    , m_alignment(alignment) {
+    , m_colour(colour) {
     setFont(font);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    policy.setHeightForWidth(m_maxLines > 1);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void ElidedLabel::setText(const QString& text) {
@@ -54,50 +49,25 @@ void ElidedLabel::setText(const QString& text) {
     update();
 }
 
-QStringList ElidedLabel::shownLines() const {
-    return elidedLines(m_text, font(), width(), m_maxLines);
-}
-
-int ElidedLabel::heightOf(int lines) const {
-    const QFontMetricsF metrics(font());
-    return static_cast<int>(std::ceil(metrics.height() + (std::max(1, lines) - 1) * metrics.lineSpacing()));
+QString ElidedLabel::shownText() const {
+    return QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, width());
 }
 
 QSize ElidedLabel::sizeHint() const {
     const QFontMetricsF metrics(font());
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text))) + 1,
-            m_maxLines > 1 ? heightForWidth(width()) : heightOf(1)};
+            static_cast<int>(std::ceil(metrics.height()))};
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-    return {0, heightOf(1)};
-}
-
-int ElidedLabel::heightForWidth(int width) const {
-    return heightOf(static_cast<int>(elidedLines(m_text, font(), width, m_maxLines).size()));
+    return {0, sizeHint().height()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
-    const QStringList lines = shownLines();
-    if (lines.isEmpty()) {
-        return;
-    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(m_colour);
-    const QFontMetricsF metrics(font());
-    const double block = metrics.height() + (lines.size() - 1) * metrics.lineSpacing();
-    double top = 0;
-    if ((m_alignment & Qt::AlignVCenter) != 0) {
-        top = (height() - block) / 2;
-    } else if ((m_alignment & Qt::AlignBottom) != 0) {
-        top = height() - block;
-    }
-    const Qt::Alignment horizontal = m_alignment & Qt::AlignHorizontal_Mask;
-    for (const QString& line : lines) {
-        painter.drawText(QRectF(0, top, width(), metrics.height()), horizontal | Qt::AlignVCenter, line);
-        top += metrics.lineSpacing();
-    }
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 } // namespace vensara

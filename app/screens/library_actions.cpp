@@ -4,6 +4,10 @@
 #include "library_texts.h"
 #include "song_package.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 #include <utility>
 
 namespace vensara {
@@ -20,6 +24,28 @@ LibraryStore& openStore(LibraryScreenState& state) {
 
 std::string quotedName(const std::string& name) {
     return "\u201C" + name + "\u201D";
+}
+
+// What a worker's packing gave, or its failure: an exception leaving the worker would arrive here only as a
+// QUnhandledException, without its text.
+struct PackingOutcome {
+    PackedSong packed;
+    std::exception_ptr failure;
+};
+
+// Packs on a worker thread, straight to the chosen file: packing writes beside it and renames over it once
+// complete, so a failure keeps an earlier file whole, and actions that go meanwhile leave a whole package or
+// none. Not a coroutine itself: GCC 12 destroys a lambda's captures twice when the lambda is made inside a
+// co_await expression.
+QFuture<PackingOutcome> packOnWorker(Song song, AudioStore audio, std::filesystem::path target) {
+    return QtConcurrent::run(
+        [song = std::move(song), audio = std::move(audio), target = std::move(target)]() -> PackingOutcome {
+            try {
+                return {packSong(song, audio, target), nullptr};
+            } catch (...) {
+                return {{}, std::current_exception()};
+            }
+        });
 }
 
 } // namespace
@@ -188,18 +214,29 @@ void LibraryActions::exportSong(const Song& song) {
         const std::string suggested = fileSafe(stored.name) + ".vnt";
         m_dialogs.saveLocation(suggested, whileAlive([this, stored = std::move(stored)](
                                                          const std::optional<std::filesystem::path>& target) {
-                                   if (!target) {
-                                       return;
-                                   }
-                                   try {
-                                       // Straight to the chosen file: packing writes beside it and renames
-                                       // over it once complete, so a failure keeps an earlier file whole.
-                                       const PackedSong packed = packSong(stored, m_audio, *target);
-                                       m_state.say(exportNotice(stored.name, packed));
-                                   } catch (const std::exception& error) {
-                                       m_state.report(error);
+                                   if (target) {
+                                       // Runs on by itself; it reports its own failures.
+                                       [[maybe_unused]] const QCoro::Task<> packing = pack(stored, *target);
                                    }
                                }));
+    } catch (const std::exception& error) {
+        m_state.report(error);
+    }
+}
+
+QCoro::Task<> LibraryActions::pack(Song stored, std::filesystem::path target) {
+    const std::weak_ptr<LibraryActions*> alive = m_self;
+    const std::string name = stored.name;
+    const QFuture<PackingOutcome> packing = packOnWorker(std::move(stored), m_audio, std::move(target));
+    const PackingOutcome outcome = co_await packing;
+    if (alive.expired()) {
+        co_return;
+    }
+    try {
+        if (outcome.failure) {
+            std::rethrow_exception(outcome.failure);
+        }
+        m_state.say(exportNotice(name, outcome.packed));
     } catch (const std::exception& error) {
         m_state.report(error);
     }

@@ -4,6 +4,9 @@
 #include "library_dialogs.h"
 #include "library_screen_state.h"
 
+#include <QCoro/QCoroTask>
+
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -12,7 +15,8 @@ namespace vensara {
 // The library's actions on collections and songs: create, rename, delete, reorder, export and import. Each
 // returns at once and goes on when its dialog answers; every failure ends in the screen's report, and the
 // screen lists the store again afterwards. An answer that arrives after the actions are gone is ignored, so
-// the screen must destroy its actions before its state and its dialogs. UI thread only.
+// the screen must destroy its actions before its state and its dialogs. UI thread only; an export packs on
+// a worker thread and says how it went once packing is done.
 class LibraryActions {
 public:
     LibraryActions(LibraryScreenState& state, LibraryDialogs& dialogs, AudioStore audio);
@@ -42,6 +46,9 @@ private:
     void remove(const Song& song);
     void rename(const Setlist& setlist);
     void remove(const Setlist& setlist);
+    // Packs on a worker thread, so that this thread's events (a playing song's transport tick among them) go
+    // on meanwhile, then says how it went unless these actions are gone by then.
+    QCoro::Task<> pack(Song stored, std::filesystem::path target);
 
     LibraryScreenState& m_state;
     LibraryDialogs& m_dialogs;

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <cmath>
 #include <numbers>
@@ -89,8 +90,17 @@ void draw(QPainter& painter, LibraryIcon icon) {
 
 } // namespace
 
+// Each row and tile of a long list has buttons with these icons, so each shape is painted once and kept.
 QIcon libraryIcon(LibraryIcon icon) {
-    return dsPaintedIcon(kSide, [icon](QPainter& painter) { draw(painter, icon); });
+    const QString key = QStringLiteral("vensara-library-icon:%1").arg(static_cast<int>(icon));
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = dsPaintedIcon(kSide, [icon](QPainter& painter) {
+                     draw(painter, icon);
+                 }).pixmap(QSize(kSide, kSide));
+        QPixmapCache::insert(key, pixmap);
+    }
+    return QIcon(pixmap);
 }
 
 } // namespace vensara

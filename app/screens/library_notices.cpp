@@ -1,6 +1,7 @@
 #include "library_notices.h"
 
 #include "design_theme.h"
+#include "ds_paint.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -25,6 +26,10 @@ LibraryNotices::LibraryNotices(QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFont(dsFont(11));
+    // A floating box: its shadow lies on what is under it.
+    auto* shadow = new DsShadow(this);
+    shadow->setShape({}, kRadius);
+    shadow->setShadow(dsWithOpacity(0xFF000000, 0.5), 4, dsBlurSigma(10));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { hide(); });
     if (parent != nullptr) {

@@ -10,15 +10,48 @@
 #include "progress_spinner.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace vensara {
 
 namespace {
 
 constexpr int kErrorWidth = 520;
+constexpr int kErrorMargin = 24;
 
 } // namespace
+
+// The failure text, centred and wrapped within a width of its own, and Retry 16 below it.
+class LibraryView::ErrorPanel : public QWidget {
+public:
+    ErrorPanel(QLabel* text, QWidget* retry)
+        : m_text(text) {
+        m_text->setWordWrap(true);
+        m_text->setAlignment(Qt::AlignCenter);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(kErrorMargin, kErrorMargin, kErrorMargin, kErrorMargin);
+        column->setSpacing(0);
+        column->addStretch(1);
+        column->addWidget(m_text, 0, Qt::AlignHCenter);
+        column->addSpacing(16);
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    }
+
+protected:
+    // A wrapped label asks for a width of its own choosing, so the panel gives it one.
+    void resizeEvent(QResizeEvent* event) override {
+        m_text->setFixedWidth(std::max(0, std::min(kErrorWidth, width() - 2 * kErrorMargin)));
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QLabel* m_text;
+};
 
 // The room between the top bar and the strip: each content fills all of it, and one shows at a time.
 class LibraryView::ContentArea : public QWidget {
@@ -53,9 +86,9 @@ LibraryView::LibraryView(LibraryViewActions& actions, QWidget* parent)
     : QWidget(parent)
     , m_topBar(new LibraryTopBar(actions))
     , m_area(new ContentArea)
-    , m_error(new QWidget)
     , m_errorText(dsLabel(QString(), dsBodyFont(), ds::kBodyText))
     , m_retry(new OutlinedButton(QStringLiteral("Retry"), [actions = &actions] { actions->retry(); }))
+    , m_error(new ErrorPanel(m_errorText, m_retry))
     , m_loading(new QWidget)
     , m_spinner(new ProgressSpinner)
     , m_grid(new CollectionsGrid(actions))
@@ -67,24 +100,12 @@ LibraryView::LibraryView(LibraryViewActions& actions, QWidget* parent)
     setPalette(palette);
 
     m_errorText->setObjectName(QStringLiteral("loadErrorText"));
-    m_errorText->setWordWrap(true);
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setMaximumWidth(kErrorWidth);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* error = new QVBoxLayout(m_error);
-    error->setContentsMargins(24, 24, 24, 24);
-    error->setSpacing(0);
-    error->addStretch(1);
-    error->addWidget(m_errorText, 0, Qt::AlignHCenter);
-    error->addSpacing(16);
-    error->addWidget(m_retry, 0, Qt::AlignHCenter);
-    error->addStretch(1);
 
     auto* loading = new QVBoxLayout(m_loading);
     loading->addWidget(m_spinner, 0, Qt::AlignCenter);
 
-    for (QWidget* content :
-         {m_error, m_loading, static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_collection)}) {
+    for (QWidget* content : std::initializer_list<QWidget*>{m_error, m_loading, m_grid, m_collection}) {
         m_area->add(content);
     }
     m_area->showOnly(m_loading);
@@ -96,6 +117,10 @@ LibraryView::LibraryView(LibraryViewActions& actions, QWidget* parent)
     column->addWidget(m_area, 1);
     column->addWidget(m_strip);
     m_strip->hide();
+}
+
+QWidget* LibraryView::errorPanel() const {
+    return m_error;
 }
 
 QWidget* LibraryView::contentArea() const {

@@ -32,7 +32,7 @@ public:
     LibraryTopBar* topBar() const { return m_topBar; }
     // The room between the top bar and the strip.
     QWidget* contentArea() const;
-    QWidget* errorPanel() const { return m_error; }
+    QWidget* errorPanel() const;
     QLabel* errorText() const { return m_errorText; }
     OutlinedButton* retryButton() const { return m_retry; }
     ProgressSpinner* spinner() const { return m_spinner; }
@@ -43,12 +43,13 @@ public:
 
 private:
     class ContentArea;
+    class ErrorPanel;
 
     LibraryTopBar* m_topBar;
     ContentArea* m_area;
-    QWidget* m_error;
     QLabel* m_errorText;
     OutlinedButton* m_retry;
+    ErrorPanel* m_error;
     QWidget* m_loading;
     ProgressSpinner* m_spinner;
     CollectionsGrid* m_grid;

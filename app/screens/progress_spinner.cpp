@@ -11,7 +11,8 @@ namespace {
 constexpr double kStroke = 4;
 // Degrees per frame; one turn takes about 1.2 s.
 constexpr int kStep = 10;
-constexpr int kArc = 270;
+// The turning arc's length in degrees.
+constexpr int kArc = 100;
 
 } // namespace
 
@@ -33,7 +34,7 @@ void ProgressSpinner::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(dsWithOpacity(ds::kPrimary, 0.16), kStroke));
     painter.drawEllipse(ring);
     painter.setPen(QPen(QColor(ds::kPrimary), kStroke, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, (90 - m_frame * kStep) * 16, -kArc / 3 * 16);
+    painter.drawArc(ring, (90 - m_frame * kStep) * 16, -kArc * 16);
 }
 
 void ProgressSpinner::showEvent(QShowEvent* event) {

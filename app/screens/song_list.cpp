@@ -30,8 +30,9 @@ SongList::SongList(LibraryViewActions& actions, QWidget* parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_host->setAutoFillBackground(false);
     m_scroll->setWidget(m_host);
+    // The scroll area fills what it holds with the window's colour; the rows stand on the pane's.
+    m_host->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     m_scrollTimer.setInterval(kScrollFrameMs);
     connect(&m_scrollTimer, &QTimer::timeout, this, [this] { scrollWhileDragging(); });
@@ -45,6 +46,7 @@ void SongList::rebuild(const std::vector<Song>& songs) {
     std::unordered_map<std::string, SongRow*> byId;
     byId.reserve(songs.size());
     for (const Song& song : songs) {
+        // Ids are unique in the store; one given twice would show a row twice and leave it behind later.
         if (byId.contains(song.id)) {
             continue;
         }

@@ -1,15 +1,23 @@
 // The library's actions over a real library file and audio folder, with scripted dialogs and a fake page of
 // the loaded song: the loaded song when its entry changes, creating, renaming, deleting and reordering, the
-// store's refusals, export and import of song packages, and answers that arrive after the screen has gone.
+// store's refusals, export and import of song packages, packing off the event loop's thread, and answers that
+// arrive after the screen has gone.
 #include "errors.h"
 #include "json.h"
 #include "library_actions.h"
 #include "library_fixture.h"
+#include "run_until.h"
+#include "song_package.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +43,8 @@ void PrintTo(const LibraryNotice& notice, std::ostream* out) {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::runUntil;
 using Texts = std::vector<std::string>;
 
 struct FakePage final : LoadedPage {
@@ -143,6 +153,18 @@ protected:
         start();
     }
 
+    void TearDown() override {
+        finishWorkers();
+        LibraryFolder::TearDown();
+    }
+
+    // Lets every worker finish and the steps that await them go on, as the event loop would.
+    static void finishWorkers() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // A new screen state and its actions over the library file.
     void start() {
         actions.reset();
@@ -157,15 +179,23 @@ protected:
 
     AudioStore audio() const { return AudioStore(folder() / "support"); }
     fs::path audioFolder() const { return folder() / "support" / "audio"; }
-    Texts audioFiles() const {
+    Texts audioFiles() const { return filesIn(audioFolder()); }
+    static Texts filesIn(const fs::path& dir) {
         Texts names;
-        if (fs::exists(audioFolder())) {
-            for (const auto& entry : fs::directory_iterator(audioFolder())) {
+        if (fs::exists(dir)) {
+            for (const auto& entry : fs::directory_iterator(dir)) {
                 names.push_back(entry.path().filename().string());
             }
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Answers the open save dialog with the target and runs the event loop until the export says how it went.
+    void exportTo(const fs::path& target) {
+        const std::size_t before = notices.size();
+        dialogs.answer(target.string());
+        ASSERT_TRUE(runUntil([&] { return notices.size() > before; }, 20s)) << "the export said nothing";
     }
 
     void load(const Song& song, bool playing) {
@@ -191,12 +221,17 @@ protected:
     }
 
     // Song "Two" with one audio cue whose file is in the audio folder and one whose file is not. The audio
-    // is noise, which deflating does not shrink.
-    Song withAudio() {
+    // is noise, which deflating does not shrink, repeated at a distance beyond deflate's window.
+    Song withAudio(int copies = 1) {
         std::mt19937 noise(7);
         keptAudio.resize(40000);
         std::generate(keptAudio.begin(), keptAudio.end(), [&] { return static_cast<char>(noise()); });
-        writeFile(audio().file("kept"), keptAudio);
+        {
+            std::ofstream file(audio().file("kept"), std::ios::binary);
+            for (int i = 0; i < copies; ++i) {
+                file << keptAudio;
+            }
+        }
         Song song = state->library()->song(a[1].id);
         song.cues = CueList({audioCue("k1", "kept"), audioCue("k2", "lost")});
         state->library()->saveSong(song);
@@ -425,11 +460,56 @@ TEST_F(LibraryActionsTest, AnExportWritesThePackageAndNamesTheMissingAudio) {
     withAudio();
     const fs::path target = folder() / "Two.vnt";
     actions->songAction(a[1], "export");
-    dialogs.answer(target.string());
+    exportTo(target);
     const LibraryNotice exported{
         "Exported \u201CTwo\u201D with 1 audio file \u2014 1 could not be found: Take k2.", std::nullopt};
     EXPECT_EQ(notices, std::vector<LibraryNotice>{exported});
     EXPECT_TRUE(bytesOf(target).starts_with("PK\x03\x04"));
+}
+
+// Some 32 MB of audio, which takes packing far longer than the timer's 5 ms.
+constexpr int kLargeAudioCopies = 800;
+
+TEST_F(LibraryActionsTest, TheEventLoopRunsOnWhileThePlayingSongIsPacked) {
+    withAudio(kLargeAudioCopies);
+    load(a[1], true);
+    int ticksBeforeNotice = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (notices.empty()) {
+            ++ticksBeforeNotice;
+        }
+    });
+    tick.start(5ms);
+    actions->songAction(a[1], "export");
+    dialogs.answer((folder() / "Two.vnt").string());
+    EXPECT_EQ(notices, std::vector<LibraryNotice>{}) << "packed before the dialog's answer returned";
+    ASSERT_TRUE(runUntil([&] { return !notices.empty(); }, 20s));
+    EXPECT_EQ(notices,
+              (std::vector<LibraryNotice>{
+                  {"Exported \u201CTwo\u201D with 1 audio file \u2014 1 could not be found: Take k2.",
+                   std::nullopt}}));
+    EXPECT_GT(ticksBeforeNotice, 0);
+    EXPECT_TRUE(page.playing_);
+    EXPECT_EQ(state->current()->id, a[1].id);
+}
+
+TEST_F(LibraryActionsTest, ActionsThatGoWhileTheWorkerPacksLeaveAWholePackageAndSayNothing) {
+    withAudio(kLargeAudioCopies);
+    const fs::path out = folder() / "out";
+    fs::create_directories(out);
+    actions->songAction(a[1], "export");
+    dialogs.answer((out / "Two.vnt").string());
+    // The packing step can go on only in the event loop, so it finds the actions gone.
+    actions.reset();
+    state.reset();
+    finishWorkers();
+    EXPECT_EQ(notices, std::vector<LibraryNotice>{});
+    EXPECT_EQ(filesIn(out), Texts{"Two.vnt"});
+    LibraryStore library = LibraryStore::openFile(database());
+    const Song imported = unpackSong(out / "Two.vnt", library, setB.id, audio());
+    ASSERT_EQ(imported.cues.size(), 2u);
+    EXPECT_EQ(fs::file_size(audio().file(*imported.cues[0].audioId())), keptAudio.size() * kLargeAudioCopies);
 }
 
 TEST_F(LibraryActionsTest, AFailedExportKeepsAnEarlierFileWhole) {
@@ -453,7 +533,7 @@ TEST_F(LibraryActionsTest, AFailedExportKeepsAnEarlierFileWhole) {
         actions->songAction(a[1], "export");
         {
             const FileSizeLimit limit(c.fileLimit);
-            dialogs.answer(c.chosen.string());
+            exportTo(c.chosen);
         }
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_TRUE(notices[0].text.starts_with("Could not save your changes: Bad state: Could not write the "
@@ -475,7 +555,7 @@ TEST_F(LibraryActionsTest, AnExportedSongImportsAsANewSongOfTheShownCollection) 
     const Song exported = withAudio();
     const fs::path package = folder() / "Two.vnt";
     actions->songAction(a[1], "export");
-    dialogs.answer(package.string());
+    exportTo(package);
     const Texts audioBefore = audioFiles();
 
     state->openCollection(setB.id);
@@ -499,7 +579,7 @@ TEST_F(LibraryActionsTest, AnImportThatIsNotAPackageLeavesNoSongAndNoAudio) {
     withAudio();
     const fs::path package = folder() / "Two.vnt";
     actions->songAction(a[1], "export");
-    dialogs.answer(package.string());
+    exportTo(package);
     const std::string whole = bytesOf(package);
     // The audio entry comes first: a byte changed in its middle fails only once its file is being written.
     std::string damaged = whole;
@@ -549,7 +629,7 @@ TEST_F(LibraryActionsTest, AnAnswerAfterTheScreenHasGoneDoesNothing) {
     withAudio();
     const fs::path package = folder() / "Two.vnt";
     actions->songAction(a[1], "export");
-    dialogs.answer(package.string());
+    exportTo(package);
     const Texts audioBefore = audioFiles();
     const std::string target = (folder() / "late.vnt").string();
     struct Case {

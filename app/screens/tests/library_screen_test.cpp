@@ -302,7 +302,8 @@ TEST_F(LibraryScreenTest, APackageIsImportedIntoTheShownCollectionAndExportedAga
     EXPECT_EQ(exportItem->text(), QStringLiteral("Export song…"));
     exportItem->trigger();
     menu->openMenu()->close();
-    settle();
+    // The package is written on a worker thread.
+    EXPECT_TRUE(runUntil([&] { return notice() != "Imported “Intro Song”."; }, 10s));
     EXPECT_EQ(notice(), "Exported “Intro Song” with 0 audio files.");
     EXPECT_TRUE(std::filesystem::is_regular_file(exported));
 }

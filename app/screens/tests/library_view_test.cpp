@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,7 @@ struct LibraryViewTest : testing::Test {
 
     SongList& list() { return *view.songsPane()->list(); }
     SongRow& row(int index) { return *list().rows().at(static_cast<std::size_t>(index)); }
+
     std::vector<std::string> order() {
         std::vector<std::string> ids;
         for (SongRow* each : list().rows()) {
@@ -272,9 +274,9 @@ TEST_F(LibraryViewTest, TopBarShowsBackOnlyInACollectionAndTheFullScreenState) {
 
     state.selected->name = std::string(300, 'W');
     build(state);
-    const QStringList title = bar.titleLabel()->shownLines();
-    ASSERT_EQ(title.size(), 1);
-    EXPECT_TRUE(title.front().endsWith(QChar(0x2026)));
+    const QString title = bar.titleLabel()->shownText();
+    EXPECT_LT(title.size(), 300);
+    EXPECT_TRUE(title.endsWith(QChar(0x2026)));
 }
 
 TEST_F(LibraryViewTest, TilesCountTheirSongsAndTheWidePaneSaysSongsEvenForOne) {
@@ -440,6 +442,29 @@ TEST_F(LibraryViewTest, DraggingANumberReordersAndTheOthersMakeRoom) {
     sendMouse(again, QEvent::MouseMove, at + QPointF(0, 0.2 * h));
     sendMouse(again, QEvent::MouseButtonRelease, at + QPointF(0, 0.2 * h));
     EXPECT_TRUE(actions.calls.empty());
+}
+
+TEST_F(LibraryViewTest, ARowHeldAtTheListsEdgeScrollsItOn) {
+    std::vector<Song> songs;
+    for (int i = 0; i < 40; ++i) {
+        songs.push_back(song("id" + std::to_string(i), "Song " + std::to_string(i)));
+    }
+    build(songsState(songs));
+    QWidget& viewport = *list().scrollArea()->viewport();
+    const int shown = viewport.height() / SongRow::kHeight;
+    ASSERT_LT(shown, 20);
+
+    QWidget& handle = *row(0).numberHandle();
+    const QPointF start = centreOf(handle);
+    sendMouse(handle, QEvent::MouseButtonPress, start);
+    const QPointF edge = viewport.mapToGlobal(QPointF(20, viewport.height() - 4));
+    sendMouse(handle, QEvent::MouseMove, edge);
+    QTRY_VERIFY_WITH_TIMEOUT(row(0).y() >= 20 * SongRow::kHeight, 5000);
+    EXPECT_GT(list().scrollArea()->verticalScrollBar()->value(), 0);
+    const int target = (row(0).y() + SongRow::kHeight / 2) / SongRow::kHeight;
+    sendMouse(handle, QEvent::MouseButtonRelease, edge);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"reorderSongs 0 " + std::to_string(target)});
+    EXPECT_EQ(order().at(static_cast<std::size_t>(target)), "id0");
 }
 
 TEST_F(LibraryViewTest, APointerDraggedFromTheNameMovesNothing) {
