@@ -26,11 +26,6 @@ work=
 program_pid=
 xvfb_pid=
 
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
-
 fail() {
     echo "FAILED: $*" >&2
     if [[ -s $work/program.log ]]; then
@@ -51,7 +46,7 @@ cleanup() {
 trap cleanup EXIT
 
 for tool in Xvfb xdotool import sqlite3; do
-    command -v "$tool" >/dev/null || skip "$tool is missing; scripts/setup installs it"
+    command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup installs it"
 done
 work=$(mktemp -d /tmp/vensara-program-test-XXXXXX)
 mkdir -p "$screenshots" "$work/home" "$work/data" "$work/config" "$work/runtime"
@@ -65,7 +60,7 @@ for _ in $(seq 100); do
     if [[ -s $work/display ]]; then break; fi
     sleep 0.1
 done
-[[ -s $work/display ]] || skip "Xvfb could not be started: $(cat "$work/xvfb.log")"
+[[ -s $work/display ]] || fail "Xvfb could not be started: $(cat "$work/xvfb.log")"
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
