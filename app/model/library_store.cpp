@@ -109,7 +109,9 @@ LibraryStore LibraryStore::open() {
 
 LibraryStore LibraryStore::openFile(const std::filesystem::path& file) {
     // Should the constructor fail, the connection it was given closes as the exception leaves.
-    return LibraryStore(SqliteConnection::open(SqliteApi::load(), file));
+    LibraryStore store(SqliteConnection::open(SqliteApi::load(), file));
+    store.m_file = file;
+    return store;
 }
 
 LibraryStore::LibraryStore(SqliteConnection db)

@@ -45,6 +45,8 @@ public:
     // Opens the database file (created when missing), refuses one of a newer schema without writing to it,
     // and runs the missing upgrade steps, each in its own transaction.
     static LibraryStore openFile(const std::filesystem::path& file);
+    // The database file, for a second connection of another thread.
+    const std::filesystem::path& file() const { return m_file; }
 
     LibraryStore(LibraryStore&&) noexcept = default;
     LibraryStore& operator=(LibraryStore&&) noexcept = default;
@@ -115,6 +117,7 @@ private:
     };
 
     SqliteConnection m_db;
+    std::filesystem::path m_file;
     std::optional<SavedCues> m_saved;
 };
 

@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace vensara {
@@ -46,6 +47,27 @@ QFuture<PackingOutcome> packOnWorker(Song song, AudioStore audio, std::filesyste
                 return {{}, std::current_exception()};
             }
         });
+}
+
+struct UnpackingOutcome {
+    std::optional<Song> song;
+    std::exception_ptr failure;
+};
+
+// Unpacks on a worker thread over a connection of its own to the library file, so that a song playing
+// meanwhile keeps its tick while the audio streams in; the song lands in one transaction of that connection.
+QFuture<UnpackingOutcome> unpackOnWorker(std::filesystem::path package, std::filesystem::path library,
+                                         std::string setlistId, AudioStore audio) {
+    return QtConcurrent::run([package = std::move(package), library = std::move(library),
+                              setlistId = std::move(setlistId),
+                              audio = std::move(audio)]() -> UnpackingOutcome {
+        try {
+            LibraryStore store = LibraryStore::openFile(library);
+            return {unpackSong(package, store, setlistId, audio), nullptr};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    });
 }
 
 } // namespace
@@ -249,17 +271,37 @@ void LibraryActions::importSong() {
     }
     m_dialogs.openPackage(
         whileAlive([this, setlistId = *setlistId](const std::optional<std::filesystem::path>& package) {
-            if (!package) {
-                return;
-            }
-            try {
-                const Song imported = unpackSong(*package, openStore(m_state), setlistId, m_audio);
-                m_state.refresh();
-                m_state.say(importNotice(imported.name));
-            } catch (const std::exception& error) {
-                m_state.report(error);
+            if (package) {
+                // Runs on by itself; it reports its own failures.
+                [[maybe_unused]] const QCoro::Task<> unpacking = unpack(*package, setlistId);
             }
         }));
+}
+
+QCoro::Task<> LibraryActions::unpack(std::filesystem::path package, std::string setlistId) {
+    const std::weak_ptr<LibraryActions*> alive = m_self;
+    std::filesystem::path library;
+    try {
+        library = openStore(m_state).file();
+    } catch (const std::exception& error) {
+        m_state.report(error);
+        co_return;
+    }
+    const QFuture<UnpackingOutcome> unpacking =
+        unpackOnWorker(std::move(package), std::move(library), std::move(setlistId), m_audio);
+    const UnpackingOutcome outcome = co_await unpacking;
+    if (alive.expired()) {
+        co_return;
+    }
+    try {
+        if (outcome.failure) {
+            std::rethrow_exception(outcome.failure);
+        }
+        m_state.refresh();
+        m_state.say(importNotice(outcome.song->name));
+    } catch (const std::exception& error) {
+        m_state.report(error);
+    }
 }
 
 } // namespace vensara

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace vensara {
@@ -49,6 +50,8 @@ private:
     // Packs on a worker thread, so that this thread's events (a playing song's transport tick among them) go
     // on meanwhile, then says how it went unless these actions are gone by then.
     QCoro::Task<> pack(Song stored, std::filesystem::path target);
+    // The same for an import into the collection, over a connection of the worker's own.
+    QCoro::Task<> unpack(std::filesystem::path package, std::string setlistId);
 
     LibraryScreenState& m_state;
     LibraryDialogs& m_dialogs;

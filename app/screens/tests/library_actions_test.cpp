@@ -191,12 +191,15 @@ protected:
         return names;
     }
 
-    // Answers the open save dialog with the target and runs the event loop until the export says how it went.
-    void exportTo(const fs::path& target) {
+    // Answers the open file dialog with the path and runs the event loop until the export or import, which
+    // work on a worker thread, say how it went.
+    void answerFile(const fs::path& path) {
         const std::size_t before = notices.size();
-        dialogs.answer(target.string());
-        ASSERT_TRUE(runUntil([&] { return notices.size() > before; }, 20s)) << "the export said nothing";
+        dialogs.answer(path.string());
+        ASSERT_TRUE(runUntil([&] { return notices.size() > before; }, 20s))
+            << "the worker's step said nothing";
     }
+    void exportTo(const fs::path& target) { answerFile(target); }
 
     void load(const Song& song, bool playing) {
         state->openCollection(song.setlistId);
@@ -561,7 +564,7 @@ TEST_F(LibraryActionsTest, AnExportedSongImportsAsANewSongOfTheShownCollection) 
     state->openCollection(setB.id);
     notices.clear();
     actions->importSong();
-    dialogs.answer(package.string());
+    answerFile(package);
     EXPECT_EQ(notices, (std::vector<LibraryNotice>{{"Imported \u201CTwo\u201D.", std::nullopt}}));
     EXPECT_EQ(shownNames(), (Texts{"Other", "Two"}));
     const Song imported = state->library()->song(state->songs().back().id);
@@ -573,6 +576,25 @@ TEST_F(LibraryActionsTest, AnExportedSongImportsAsANewSongOfTheShownCollection) 
     // The one packed file lands under a new id.
     EXPECT_EQ(audioFiles().size(), audioBefore.size() + 1);
     EXPECT_EQ(bytesOf(audio().file(*imported.cues[0].audioId())), keptAudio);
+}
+
+// The import streams its audio on a worker thread over a connection of its own: the answer returns before the
+// song lands, and actions that go meanwhile leave the whole song in the library and say nothing.
+TEST_F(LibraryActionsTest, AnImportLandsFromTheWorkerEvenWhenTheActionsGoMeanwhile) {
+    withAudio(kLargeAudioCopies);
+    const fs::path package = folder() / "Two.vnt";
+    actions->songAction(a[1], "export");
+    exportTo(package);
+    state->openCollection(setB.id);
+    notices.clear();
+    actions->importSong();
+    dialogs.answer(package.string());
+    EXPECT_EQ(notices, std::vector<LibraryNotice>{}) << "the import ran on this thread";
+    actions.reset();
+    state.reset();
+    finishWorkers();
+    EXPECT_EQ(notices, std::vector<LibraryNotice>{});
+    EXPECT_EQ(namesIn(setB.id), (Texts{"Other", "Two"}));
 }
 
 TEST_F(LibraryActionsTest, AnImportThatIsNotAPackageLeavesNoSongAndNoAudio) {
@@ -601,7 +623,7 @@ TEST_F(LibraryActionsTest, AnImportThatIsNotAPackageLeavesNoSongAndNoAudio) {
         writeFile(file, c.bytes);
         notices.clear();
         actions->importSong();
-        dialogs.answer(file.string());
+        answerFile(file);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_TRUE(notices[0].text.starts_with("Could not save your changes: FormatException: "))
             << notices[0].text;

@@ -290,7 +290,10 @@ TEST_F(LibraryScreenTest, APackageIsImportedIntoTheShownCollectionAndExportedAga
     click(tileNamed(QStringLiteral("Friday set")));
     chosen.push_back(package);
     click(screen->view().songsPane()->importButton());
+    // Packages are read and written on a worker thread.
+    EXPECT_TRUE(runUntil([&] { return !notice().empty(); }, 10s));
     EXPECT_EQ(notice(), "Imported “Intro Song”.");
+    settle();
     ASSERT_NE(rowNamed(QStringLiteral("Intro Song")), nullptr);
 
     const std::filesystem::path exported = folder() / "again.vnt";
@@ -302,7 +305,6 @@ TEST_F(LibraryScreenTest, APackageIsImportedIntoTheShownCollectionAndExportedAga
     EXPECT_EQ(exportItem->text(), QStringLiteral("Export song…"));
     exportItem->trigger();
     menu->openMenu()->close();
-    // The package is written on a worker thread.
     EXPECT_TRUE(runUntil([&] { return notice() != "Imported “Intro Song”."; }, 10s));
     EXPECT_EQ(notice(), "Exported “Intro Song” with 0 audio files.");
     EXPECT_TRUE(std::filesystem::is_regular_file(exported));
