@@ -28,6 +28,7 @@
 #include "page_top_bar.h"
 #include "qt_library_dialogs.h"
 #include "run_until.h"
+#include "settings_dialog.h"
 #include "song_list.h"
 #include "song_package.h"
 #include "song_row.h"
@@ -357,6 +358,16 @@ TEST_F(LibraryScreenTest, F11AndBackRequestsActOnTheLibraryOnlyWhileNoDialogIsOp
     QTest::keyClick(screen.get(), Qt::Key_F11);
     settle();
     EXPECT_FALSE(screens::WindowsWindow::isFullscreen());
+}
+
+// The library's settings button opens the settings dialog over the store, without a page to lend its devices.
+TEST_F(LibraryScreenTest, TheSettingsButtonOpensTheSettingsDialogOverTheLibrary) {
+    open();
+    click(screen->view().topBar()->settingsButton());
+    SettingsDialog* dialog = screen->findChild<SettingsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(openDialog(), nullptr);
+    EXPECT_EQ(screen->page(), nullptr) << "opening the settings loads no song";
 }
 
 TEST_F(LibraryScreenTest, ALibraryThatCannotOpenShowsTheErrorAndRetryOpensIt) {
