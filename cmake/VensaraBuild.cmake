@@ -8,8 +8,8 @@ endif()
 function(vensara_target_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
-        # GCC 12 reports false overlaps inside std::string at -O3 (its bug 105651).
-        -Wno-restrict
+        # GCC 12 reports false overlaps inside std::string at -O3 (its bug 105651); clang has no such warning.
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
         # Aggregates here give every member a default, so partial designated initialisers are intended.
         -Wno-missing-field-initializers)
     if(VENSARA_WARNINGS_AS_ERRORS)

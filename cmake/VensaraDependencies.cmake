@@ -18,9 +18,11 @@ endif()
 # Qt Core with QCoro for the application module's asynchronous steps, and RtMidi (with libjack, to tell whether
 # a JACK server runs) for MIDI on Linux. Debian has no Qt for the Windows cross build, which therefore builds
 # only the parts that are plain C++.
-if(NOT CMAKE_CROSSCOMPILING)
+if(NOT CMAKE_CROSSCOMPILING AND NOT VENSARA_FUZZ)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Widgets Svg Test)
     find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
+endif()
+if(NOT CMAKE_CROSSCOMPILING)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(rtmidi REQUIRED IMPORTED_TARGET rtmidi)
     pkg_check_modules(jack REQUIRED IMPORTED_TARGET jack)

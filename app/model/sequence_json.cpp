@@ -222,6 +222,17 @@ Cue Cue::fromJson(const Json& value) {
     d.channel = static_cast<int>(channel);
     d.number = static_cast<int>(number);
     d.value = static_cast<int>(velocity);
+    // Lengths that the stored form does not carry are dropped: a length on a MIDI cue would lengthen the
+    // song it is read into, and the next read of that song would give it its old length again.
+    if (!hasExtentKind(d.kind) && !isClipKind(d.kind)) {
+        d.durationMs = 0;
+    }
+    if (!isClipKind(d.kind)) {
+        d.offsetMs = 0;
+    }
+    if (!d.audioId) {
+        d.audioDurationMs = 0;
+    }
     return Cue(std::move(d));
 }
 

@@ -10,7 +10,10 @@
 namespace vensara::audio {
 
 ma_result openDecoderOnFile(const char* utf8Path, const ma_decoder_config& config, ma_decoder& decoder) {
-    return ma_decoder_init_file(utf8Path, &config, &decoder);
+    // Through miniaudio's file abstraction rather than ma_decoder_init_file: when a file's decoder opens but
+    // its conversion cannot be set up (a WAV file of more channels than miniaudio takes), the latter frees
+    // the decoder a second time and hands free() the address of a field of `decoder`.
+    return ma_decoder_init_vfs(nullptr, utf8Path, &config, &decoder);
 }
 
 std::FILE* createFileForWriting(const char* utf8Path) {

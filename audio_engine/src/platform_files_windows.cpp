@@ -30,7 +30,9 @@ ma_result openDecoderOnFile(const char* utf8Path, const ma_decoder_config& confi
     if (path.empty()) {
         return MA_ERROR;
     }
-    return ma_decoder_init_file_w(path.c_str(), &config, &decoder);
+    // Not ma_decoder_init_file_w, which frees the decoder twice when its conversion cannot be set up (see
+    // the POSIX file).
+    return ma_decoder_init_vfs_w(nullptr, path.c_str(), &config, &decoder);
 }
 
 std::FILE* createFileForWriting(const char* utf8Path) {

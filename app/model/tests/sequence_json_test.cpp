@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vensara {
@@ -247,6 +248,27 @@ TEST(CueJson, MidiCueWithoutMessagesIsWrittenWithItsOwnMessage) {
     EXPECT_EQ(written["messages"].dump(), R"([{"kind":"controlChange","channel":4,"number":7,"value":90}])");
     EXPECT_EQ(Cue::fromJson(written).messages(),
               (std::vector<MidiMessage>{{EventKind::controlChange, 4, 7, 90}}));
+}
+
+// Found by fuzzing: a length on a MIDI cue lengthened the song it was read into, and the song written back
+// then read to its old length.
+TEST(CueJson, LengthsThatTheStoredFormDropsAreNotRead) {
+    const Cue midi = cueOf(R"({"id":"c0","name":"On","timeMs":0,"kind":"noteOn","channel":1,"number":60,)"
+                           R"("value":100,"durationMs":8429,"offsetMs":5,"audioDurationMs":9000})");
+    EXPECT_EQ(midi.durationMs(), 0);
+    EXPECT_EQ(midi.offsetMs(), 0);
+    EXPECT_EQ(midi.audioDurationMs(), 0);
+    EXPECT_EQ(timelineDuration(CueList({midi}), 8000), 8000);
+
+    const Cue section = cueOf(R"({"id":"s","name":"Verse","timeMs":0,"kind":"section","channel":1,)"
+                              R"("number":60,"value":100,"durationMs":8429,"offsetMs":5})");
+    EXPECT_EQ(section.durationMs(), 8429);
+    EXPECT_EQ(section.offsetMs(), 0);
+    const Cue clip =
+        cueOf(R"({"id":"a","name":"Clip","timeMs":0,"kind":"audio","channel":1,"number":60,)"
+              R"("value":100,"durationMs":800,"offsetMs":100,"audioId":"a1","audioDurationMs":1000})");
+    EXPECT_EQ(std::tuple(clip.durationMs(), clip.offsetMs(), clip.audioDurationMs()),
+              std::tuple(800, 100, 1000));
 }
 
 TEST(CueJson, LaneIdIsWrittenOnlyWhereTheKindLeavesAChoice) {
