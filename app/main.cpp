@@ -51,7 +51,9 @@ int vensara_module_main(void* view, int, const char* const*) {
         std::fprintf(stderr, "Vensara could not find the folder of its application module.\n");
         return 1;
     }
-    const QStringList failed = vensara::installDsTheme(*application, *assets);
+    // The engine has loaded every font of the assets folder, and says which it could not.
+    const QStringList failed =
+        vensara::installDsTheme(*application, *assets, vensara::DsFonts::loadedAlready);
     if (!failed.isEmpty()) {
         std::fprintf(stderr, "Could not load from the assets folder: %s\n",
                      qPrintable(failed.join(QStringLiteral(", "))));

@@ -181,18 +181,21 @@ QString dsAssetPath(const QString& key) {
     return QDir(assetsFolderSlot()).filePath(key);
 }
 
-QStringList installDsTheme(QApplication& app, const QString& assetsFolder) {
+QStringList installDsTheme(QApplication& app, const QString& assetsFolder, DsFonts fonts) {
     assetsFolderSlot() = assetsFolder;
     QStringList failed;
-    const QDir fonts(QDir(assetsFolder).filePath(QStringLiteral("fonts")));
-    const QStringList files = fonts.entryList(
+    const QDir folder(QDir(assetsFolder).filePath(QStringLiteral("fonts")));
+    const QStringList files = folder.entryList(
         {QStringLiteral("*.woff"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
     if (files.isEmpty()) {
-        failed << fonts.path();
+        failed << folder.path();
     }
-    for (const QString& file : files) {
-        if (QFontDatabase::addApplicationFont(fonts.filePath(file)) < 0) {
-            failed << fonts.filePath(file);
+    // Each font loaded again would cost its parsing once more and stand twice in the font database.
+    if (fonts == DsFonts::load) {
+        for (const QString& file : files) {
+            if (QFontDatabase::addApplicationFont(folder.filePath(file)) < 0) {
+                failed << folder.filePath(file);
+            }
         }
     }
     if (!QFileInfo::exists(dsAssetPath(ds::kBrandMarkKey))) {

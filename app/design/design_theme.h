@@ -88,10 +88,14 @@ QColor dsWithOpacity(QRgb colour, double opacity);
 QString dsAssetsFolder();
 QString dsAssetPath(const QString& key);
 
-// Loads the fonts of the assets folder, remembers the folder for the brand mark, and gives the application
-// the dark palette, the interface font, the theme's style sheet for the toolkit's own widgets and a style
-// that shows their tooltips after the theme's delay. Gives the font files that could not be loaded (none when
-// all were), so that the caller can report them.
-QStringList installDsTheme(QApplication& app, const QString& assetsFolder);
+// Whether the theme loads the fonts of the assets folder, or whoever made the application has loaded them.
+enum class DsFonts { load, loadedAlready };
+
+// Loads the fonts of the assets folder (unless they are loaded already), remembers the folder for the brand
+// mark, and gives the application the dark palette, the interface font, the theme's style sheet for the
+// toolkit's own widgets and a style that shows their tooltips after the theme's delay. Gives what the assets
+// folder lacks and the font files that could not be loaded (none when all were), so that the caller can
+// report them.
+QStringList installDsTheme(QApplication& app, const QString& assetsFolder, DsFonts fonts = DsFonts::load);
 
 } // namespace vensara

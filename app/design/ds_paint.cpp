@@ -111,6 +111,23 @@ QImage blurredShape(const QPainterPath& path, const QColor& colour, double sigma
     return result;
 }
 
+// Where a piece of a stretched shadow comes from and goes to along one axis, in device pixels.
+struct PatchSpan {
+    int from;
+    int length;
+    int to;
+    int toLength;
+};
+
+// One axis of a shadow's patch in three: up to the middle line, the middle line stretched by the pixels taken
+// out there, and the rest.
+std::array<PatchSpan, 3> patchSpans(int length, int middle, int stretch) {
+    const int split = std::min(middle, length - 1);
+    const int rest = length - split - 1;
+    return {
+        {{0, split, 0, split}, {split, 1, split, 1 + stretch}, {split + 1, rest, split + 1 + stretch, rest}}};
+}
+
 double deviceRatio(const QPainter& painter) {
     return painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
 }
@@ -164,29 +181,75 @@ void dsPaintBlurredPath(QPainter& painter, const QPainterPath& path, const QColo
     painter.drawImage(origin + offset, image);
 }
 
+// Beyond its rounded corners a rectangle's blurred shadow is the same in every column (and row) that the blur
+// does not carry a corner into, so one cached shadow of a small rectangle serves every size: its middle
+// column and row are stretched to the size asked for, and nothing the size of the rectangle is blurred or
+// allocated.
 void dsPaintShadowRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
-                       double sigma, QPointF offset) {
+                       double sigma, QPointF offset, DsShadowPart part) {
     if (colour.alpha() == 0 || rect.isEmpty()) {
         return;
     }
     const double dpr = deviceRatio(painter);
+    // In device pixels, as blurredShape lays them out: the margin around the shape, how far the blur carries
+    // and how far a corner reaches in.
+    const int margin = static_cast<int>(std::ceil(3 * sigma * dpr)) + 2;
+    int reach = 0;
+    if (sigma > 0) {
+        for (const int r : boxRadii(sigma * dpr)) {
+            reach += r;
+        }
+    }
+    const int core = static_cast<int>(std::ceil(cornerRadius * dpr)) + reach;
+    // The device columns and rows taken out of the middle; whole pixels, so that the far edges keep their
+    // place within a pixel.
+    const auto removed = [core](double length) {
+        return std::max(0, static_cast<int>(std::floor(length - (2 * core + 1))));
+    };
+    const int columns = removed(rect.width() * dpr);
+    const int rows = removed(rect.height() * dpr);
+    const QSizeF patchShape(rect.width() - columns / dpr, rect.height() - rows / dpr);
+
     const QString key = QStringLiteral("vensara-shadow:%1:%2:%3:%4:%5:%6")
-                            .arg(rect.width())
-                            .arg(rect.height())
+                            .arg(patchShape.width())
+                            .arg(patchShape.height())
                             .arg(cornerRadius)
                             .arg(colour.rgba(), 0, 16)
                             .arg(sigma)
                             .arg(dpr);
-    QPixmap pixmap;
-    const double margin = (std::ceil(3 * sigma * dpr) + 2) / dpr;
-    if (!QPixmapCache::find(key, &pixmap)) {
+    QPixmap patch;
+    if (!QPixmapCache::find(key, &patch)) {
         QPainterPath path;
-        path.addRoundedRect(QRectF(QPointF(0, 0), rect.size()), cornerRadius, cornerRadius);
+        path.addRoundedRect(QRectF(QPointF(0, 0), patchShape), cornerRadius, cornerRadius);
         QPointF origin;
-        pixmap = QPixmap::fromImage(blurredShape(path, colour, sigma, dpr, &origin));
-        QPixmapCache::insert(key, pixmap);
+        patch = QPixmap::fromImage(blurredShape(path, colour, sigma, dpr, &origin));
+        QPixmapCache::insert(key, patch);
     }
-    painter.drawPixmap(rect.topLeft() - QPointF(margin, margin) + offset, pixmap);
+
+    // The pieces go to whole device pixels from where the whole shadow would start, so that they meet.
+    const QTransform toDevice = painter.deviceTransform();
+    const QTransform toLogical = toDevice.inverted();
+    const QPointF start = toDevice.map(rect.topLeft() + offset - QPointF(margin, margin) / dpr);
+    const QPoint origin(qRound(start.x()), qRound(start.y()));
+    const auto across = patchSpans(patch.width(), margin + core, columns);
+    const auto down = patchSpans(patch.height(), margin + core, rows);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The middle piece is inside the rectangle only when stretched both ways.
+    const bool skipMiddle = part == DsShadowPart::aroundCaster && columns > 0 && rows > 0;
+    for (const PatchSpan& row : down) {
+        for (const PatchSpan& column : across) {
+            const bool middle = &row == &down[1] && &column == &across[1];
+            if (row.length > 0 && column.length > 0 && !(middle && skipMiddle)) {
+                const QRect target(origin.x() + column.to, origin.y() + row.to, column.toLength,
+                                   row.toLength);
+                painter.drawPixmap(toLogical.mapRect(QRectF(target)), patch,
+                                   QRectF(column.from, row.from, column.length, row.length));
+            }
+        }
+    }
+    painter.restore();
 }
 
 bool DsPixmapCache::stale(QSize size, double dpr) {
@@ -215,7 +278,6 @@ DsShadow::DsShadow(QWidget* caster)
 void DsShadow::setShape(const QMarginsF& insets, double cornerRadius) {
     m_insets = insets;
     m_cornerRadius = cornerRadius;
-    m_cache.invalidate();
     follow();
 }
 
@@ -226,7 +288,6 @@ void DsShadow::setShadow(const QColor& colour, double offsetY, double sigma) {
     m_colour = colour;
     m_offsetY = offsetY;
     m_sigma = sigma;
-    m_cache.invalidate();
     follow();
     update();
 }
@@ -277,10 +338,12 @@ void DsShadow::paintEvent(QPaintEvent*) {
     if (m_caster == nullptr) {
         return;
     }
-    dsPaintCached(*this, m_cache, [this](QPainter& painter) {
-        dsPaintShadowRect(painter, shapeInCaster().translated(m_caster->pos() - pos()), m_cornerRadius,
-                          m_colour, m_sigma, QPointF(0, m_offsetY));
-    });
+    // The blurred shape is cached by its size and shared by every shadow of that look, so it is drawn
+    // straight onto the widget: a pixmap of each shadow's own would only copy it once more.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    dsPaintShadowRect(painter, shapeInCaster().translated(m_caster->pos() - pos()), m_cornerRadius, m_colour,
+                      m_sigma, QPointF(0, m_offsetY));
 }
 
 } // namespace vensara

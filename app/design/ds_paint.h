@@ -24,9 +24,14 @@ double dsBlurSigma(double blurRadius);
 // offset.
 void dsPaintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& colour, double sigma,
                         QPointF offset = {});
-// The same for a rounded rectangle, cached by its size, so that repeated shadows cost one pixmap draw.
+// What of a rectangle's shadow to paint: all of it, or only what a caster filling the rectangle leaves in
+// view. The middle left out lies inside the rectangle by the blur's reach and the corner, more than a drop
+// moves it.
+enum class DsShadowPart { whole, aroundCaster };
+
+// The same for a rounded rectangle, from one small cached shadow of its look stretched to the size.
 void dsPaintShadowRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
-                       double sigma, QPointF offset = {});
+                       double sigma, QPointF offset = {}, DsShadowPart part = DsShadowPart::whole);
 
 // The face of a card: the dark top-to-bottom gradient inside a one-pixel outline, with rounded corners.
 void dsPaintCardFace(QPainter& painter, const QRectF& rect, double cornerRadius);
@@ -89,7 +94,6 @@ private:
     void follow();
 
     QPointer<QWidget> m_caster;
-    DsPixmapCache m_cache;
     QMarginsF m_insets;
     double m_cornerRadius = 0;
     QColor m_colour = Qt::transparent;

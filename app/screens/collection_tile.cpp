@@ -43,6 +43,12 @@ void paintOutline(QPainter& painter, const QRectF& rect, bool hovered) {
 
 } // namespace
 
+void paintTileShadow(QPainter& painter, const QRect& tile) {
+    // The tile's face is opaque, so the middle of its shadow would never show.
+    dsPaintShadowRect(painter, tile, kRadius, dsWithOpacity(0xFF000000, 0.45), dsBlurSigma(12), QPointF(0, 5),
+                      DsShadowPart::aroundCaster);
+}
+
 QString tileCountText(const Setlist& setlist) {
     return QString::number(setlist.count) +
            (setlist.count == 1 ? QStringLiteral(" SONG") : QStringLiteral(" SONGS")) +
@@ -54,9 +60,6 @@ TileBase::TileBase(std::function<void()> onTapped, QWidget* parent)
     , m_onTapped(std::move(onTapped)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    auto* shadow = new DsShadow(this);
-    shadow->setShape({}, kRadius);
-    shadow->setShadow(dsWithOpacity(0xFF000000, 0.45), 5, dsBlurSigma(12));
 }
 
 void TileBase::mousePressEvent(QMouseEvent* event) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+class QPainter;
+
 namespace vensara {
 
 class LibraryViewActions;
@@ -17,6 +19,9 @@ class OptionsMenuButton;
 
 // What a tile says under a collection's name: "1 SONG  ·  3:05", "2 SONGS  ·  6:10".
 QString tileCountText(const Setlist& setlist);
+
+// The shadow of a tile at that place, painted by what holds the tiles, under them all.
+void paintTileShadow(QPainter& painter, const QRect& tile);
 
 // A raised square that reacts to the pointer and runs its action when tapped.
 class TileBase : public QWidget {

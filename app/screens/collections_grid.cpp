@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -21,6 +23,29 @@ constexpr int kMargin = 24;
 constexpr int kTop = 8;
 
 } // namespace
+
+// What the tiles stand on: it paints their shadows under all of them, one widget for all the tiles rather
+// than a shadow widget of each tile's own.
+class CollectionsGrid::Sheet : public QWidget {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        for (const QObject* child : children()) {
+            const auto* tile = qobject_cast<const QWidget*>(child);
+            if (tile != nullptr && tile->isVisible() &&
+                event->rect().intersects(shadowBounds(tile->geometry()))) {
+                paintTileShadow(painter, tile->geometry());
+            }
+        }
+    }
+
+private:
+    // Where a tile's shadow may fall, with room to spare: its blur reaches 25 pixels out and it drops by 5.
+    static QRect shadowBounds(const QRect& tile) {
+        constexpr int kReach = 40;
+        return tile.adjusted(-kReach, -kReach, kReach, kReach);
+    }
+};
 
 TileGridGeometry TileGridGeometry::forWidth(int width) {
     TileGridGeometry geometry;
@@ -54,7 +79,7 @@ CollectionsGrid::CollectionsGrid(LibraryViewActions& actions, QWidget* parent)
     : QWidget(parent)
     , m_actions(actions)
     , m_scroll(new QScrollArea)
-    , m_grid(new QWidget)
+    , m_grid(new Sheet)
     , m_create(new CreateCollectionTile(actions, m_grid)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, kMargin, 0, 0);
@@ -127,6 +152,8 @@ void CollectionsGrid::placeTiles() {
         tile->setGeometry(geometry.tileRect(i).translated(kMargin, kTop));
     }
     m_grid->resize(width, kTop + geometry.height(count) + kMargin);
+    // The shadows reach past the tiles, beyond what moving a tile repaints.
+    m_grid->update();
 }
 
 bool CollectionsGrid::eventFilter(QObject* watched, QEvent* event) {

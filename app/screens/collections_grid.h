@@ -47,11 +47,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class Sheet;
+
     void placeTiles();
 
     LibraryViewActions& m_actions;
     QScrollArea* m_scroll;
-    QWidget* m_grid;
+    Sheet* m_grid;
     CreateCollectionTile* m_create;
     std::vector<CollectionTile*> m_tiles;
     std::unordered_map<std::string, CollectionTile*> m_byId;

@@ -92,8 +92,7 @@ LibraryView::LibraryView(LibraryViewActions& actions, QWidget* parent)
     , m_loading(new QWidget)
     , m_spinner(new ProgressSpinner)
     , m_grid(new CollectionsGrid(actions))
-    , m_collection(new CollectionView(actions))
-    , m_strip(new CurrentStrip(actions)) {
+    , m_actions(actions) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(ds::kPageBackground));
@@ -105,18 +104,16 @@ LibraryView::LibraryView(LibraryViewActions& actions, QWidget* parent)
     auto* loading = new QVBoxLayout(m_loading);
     loading->addWidget(m_spinner, 0, Qt::AlignCenter);
 
-    for (QWidget* content : std::initializer_list<QWidget*>{m_error, m_loading, m_grid, m_collection}) {
+    for (QWidget* content : std::initializer_list<QWidget*>{m_error, m_loading, m_grid}) {
         m_area->add(content);
     }
     m_area->showOnly(m_loading);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_topBar);
-    column->addWidget(m_area, 1);
-    column->addWidget(m_strip);
-    m_strip->hide();
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->addWidget(m_topBar);
+    m_column->addWidget(m_area, 1);
 }
 
 QWidget* LibraryView::errorPanel() const {
@@ -128,7 +125,7 @@ QWidget* LibraryView::contentArea() const {
 }
 
 SongsPane* LibraryView::songsPane() const {
-    return m_collection->songsPane();
+    return m_collection != nullptr ? m_collection->songsPane() : nullptr;
 }
 
 // Only what shows is brought up to date; the other contents keep their widgets for when they show again.
@@ -147,13 +144,25 @@ void LibraryView::rebuild(const LibraryViewState& state) {
         m_area->showOnly(m_grid);
     } else {
         m_content = Content::songs;
+        // Made when a collection first shows, so that the start does not wait for a pane nobody sees yet.
+        if (m_collection == nullptr) {
+            m_collection = new CollectionView(m_actions);
+            m_area->add(m_collection);
+        }
         m_collection->rebuild(*state.selected, state.songs);
         m_area->showOnly(m_collection);
     }
     if (state.strip) {
+        // Made when a song is first loaded, as the songs pane is.
+        if (m_strip == nullptr) {
+            m_strip = new CurrentStrip(m_actions);
+            m_column->addWidget(m_strip);
+        }
         m_strip->rebuild(*state.strip);
     }
-    m_strip->setVisible(state.strip.has_value());
+    if (m_strip != nullptr) {
+        m_strip->setVisible(state.strip.has_value());
+    }
 }
 
 } // namespace vensara

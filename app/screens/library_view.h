@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace vensara {
 
@@ -37,8 +38,10 @@ public:
     OutlinedButton* retryButton() const { return m_retry; }
     ProgressSpinner* spinner() const { return m_spinner; }
     CollectionsGrid* collectionsGrid() const { return m_grid; }
+    // Both none until a collection was first shown.
     CollectionView* collectionView() const { return m_collection; }
     SongsPane* songsPane() const;
+    // None until a song was first loaded.
     CurrentStrip* strip() const { return m_strip; }
 
 private:
@@ -53,8 +56,10 @@ private:
     QWidget* m_loading;
     ProgressSpinner* m_spinner;
     CollectionsGrid* m_grid;
-    CollectionView* m_collection;
-    CurrentStrip* m_strip;
+    CollectionView* m_collection = nullptr;
+    CurrentStrip* m_strip = nullptr;
+    LibraryViewActions& m_actions;
+    QVBoxLayout* m_column;
     Content m_content = Content::loading;
 };
 

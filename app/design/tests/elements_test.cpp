@@ -5,6 +5,11 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -17,15 +22,82 @@ TEST(DsTheme, LoadsTheFontsOfTheAssetsFolder) {
     EXPECT_EQ(QFontInfo(dsSegmentFont(18)).family(), QStringLiteral("DSEG7 Classic"));
 }
 
+// Also when the fonts were loaded by the application's maker: the folder must still hold them.
 TEST(DsTheme, ReportsWhatTheAssetsFolderLacks) {
     auto& app = *qApp;
-    const QStringList failed = installDsTheme(app, QStringLiteral("/nonexistent/assets"));
-    EXPECT_EQ(
-        failed,
-        (QStringList{QStringLiteral("/nonexistent/assets/fonts"),
-                     QStringLiteral("/nonexistent/assets/packages/vensara_live/assets/brand/vensara.svg")}));
-    EXPECT_TRUE(installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR)).isEmpty());
-    EXPECT_EQ(dsAssetsFolder(), QStringLiteral(VENSARA_ASSETS_DIR));
+    for (const DsFonts fonts : {DsFonts::load, DsFonts::loadedAlready}) {
+        SCOPED_TRACE(static_cast<int>(fonts));
+        const QStringList failed = installDsTheme(app, QStringLiteral("/nonexistent/assets"), fonts);
+        EXPECT_EQ(failed,
+                  (QStringList{
+                      QStringLiteral("/nonexistent/assets/fonts"),
+                      QStringLiteral("/nonexistent/assets/packages/vensara_live/assets/brand/vensara.svg")}));
+        EXPECT_TRUE(installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR), fonts).isEmpty());
+        EXPECT_EQ(dsAssetsFolder(), QStringLiteral(VENSARA_ASSETS_DIR));
+    }
+}
+
+// A shadow drawn from its cached small patch, stretched, is the whole rounded rectangle blurred, at whole and
+// fractional places and pixel ratios, and for shapes too small to stretch; one that leaves out its middle
+// looks the same under a caster that fills the rectangle.
+TEST(DsPaintShadowRect, MatchesTheWholeShapeBlurred) {
+    struct Case {
+        const char* name;
+        QRectF rect;
+        double radius;
+        double blur;
+        double dpr;
+        DsShadowPart part = DsShadowPart::whole;
+    };
+    const QColor colour = dsWithOpacity(0xFF000000, 0.45);
+    for (const Case& c :
+         {Case{"tile", {30, 30, 230, 231}, 8, 12, 1},
+          Case{"fractional place and size", {30.4, 31.6, 180.5, 60.25}, 8, 12, 1},
+          Case{"too small to stretch", {40, 40, 24, 14}, 8, 12, 1},
+          Case{"no blur", {20, 20, 120, 80}, 6, 0, 1}, Case{"twice the pixels", {30, 30, 150, 90}, 8, 12, 2},
+          Case{"one and a half", {30.2, 31, 151, 90}, 10, 20, 1.5},
+          Case{"under its caster", {30, 30, 230, 231}, 8, 12, 1, DsShadowPart::aroundCaster},
+          Case{"thin bar under its caster", {40, 40, 160, 14}, 8, 12, 1, DsShadowPart::aroundCaster},
+          Case{"under its caster, twice the pixels",
+               {30.5, 30, 150, 90},
+               8,
+               12,
+               2,
+               DsShadowPart::aroundCaster}}) {
+        SCOPED_TRACE(c.name);
+        const auto paint = [&](const std::function<void(QPainter&)>& shadow) {
+            QImage image(QSize(320, 320) * c.dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.dpr);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            shadow(painter);
+            if (c.part == DsShadowPart::aroundCaster) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(Qt::white);
+                painter.drawRoundedRect(c.rect, c.radius, c.radius);
+            }
+            return image;
+        };
+        const double sigma = dsBlurSigma(c.blur);
+        const QImage stretched = paint([&](QPainter& painter) {
+            dsPaintShadowRect(painter, c.rect, c.radius, colour, sigma, QPointF(0, 5), c.part);
+        });
+        const QImage whole = paint([&](QPainter& painter) {
+            QPainterPath path;
+            path.addRoundedRect(c.rect, c.radius, c.radius);
+            dsPaintBlurredPath(painter, path, colour, sigma, QPointF(0, 5));
+        });
+        // The blur sums in floating point, so along a long straight edge a value may round the other way; a
+        // piece a pixel out of place differs by more.
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                differing += std::abs(qAlpha(stretched.pixel(x, y)) - qAlpha(whole.pixel(x, y))) > 1 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(FieldFor, SelectsTheWholeTextOrPutsTheCaretAtTheEnd) {

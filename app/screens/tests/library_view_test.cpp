@@ -330,6 +330,28 @@ TEST_F(LibraryViewTest, GridHoldsSquareTilesAtMost290WideAndTheCreateTileLast) {
     }
 }
 
+// The grid paints the tiles' shadows: each tile casts one into the gap below it, and tiles that went cast
+// none, even before they are deleted.
+TEST_F(LibraryViewTest, TilesCastShadowsThatGoWithThem) {
+    build(collectionsState({setlist("s1", "Friday Set"), setlist("s2", "Acoustic")}));
+    CollectionsGrid& grid = *view.collectionsGrid();
+    const auto belowOf = [this](const QWidget* tile) {
+        return tile->mapTo(&view, QPoint(tile->width() / 2, tile->height() + TileGridGeometry::kGap / 2));
+    };
+    const QPoint underFirst = belowOf(grid.tiles().at(0));
+    const QPoint underSecond = belowOf(grid.tiles().at(1));
+    const QColor page(ds::kPageBackground);
+    QImage image = view.grab().toImage();
+    EXPECT_LT(image.pixelColor(underFirst).lightness(), page.lightness());
+    EXPECT_LT(image.pixelColor(underSecond).lightness(), page.lightness());
+
+    // The create tile moves to the first place; the second's is bare.
+    build(collectionsState({}));
+    image = view.grab().toImage();
+    EXPECT_LT(image.pixelColor(underFirst).lightness(), page.lightness());
+    EXPECT_EQ(image.pixelColor(underSecond), page);
+}
+
 TEST_F(LibraryViewTest, LongNamesAreCutToTwoLines) {
     const std::string name =
         "A very long name of a collection that goes on and on well past two lines of a tile";
@@ -556,7 +578,7 @@ TEST_F(LibraryViewTest, ContentShowsTheErrorFirstThenTheProgressThenTheLists) {
 
 TEST_F(LibraryViewTest, StripShowsTheLoadedSongAndItsTransport) {
     build(songsState(fourSongs()));
-    EXPECT_FALSE(view.strip()->isVisible());
+    EXPECT_EQ(view.strip(), nullptr);
 
     build(songsState(fourSongs(), strip(true)));
     CurrentStrip& bar = *view.strip();
@@ -590,6 +612,11 @@ TEST_F(LibraryViewTest, StripShowsTheLoadedSongAndItsTransport) {
 
     build(songsState(fourSongs(), strip(true)));
     EXPECT_TRUE(bar.playButton()->isButtonEnabled());
+
+    // Once no song is loaded, the strip goes and the content has the room.
+    build(songsState(fourSongs()));
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(view.contentArea()->geometry().bottom(), view.height() - 1);
 }
 
 // Five hundred songs: the first build makes the rows, later builds keep every row whose song stays.
