@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -364,8 +365,11 @@ TEST_F(LibraryScreenTest, F11AndBackRequestsActOnTheLibraryOnlyWhileNoDialogIsOp
 TEST_F(LibraryScreenTest, TheSettingsButtonOpensTheSettingsDialogOverTheLibrary) {
     open();
     click(screen->view().topBar()->settingsButton());
-    SettingsDialog* dialog = screen->findChild<SettingsDialog*>();
-    ASSERT_NE(dialog, nullptr);
+    // The dialog's class declares no meta-object of its own, so qobject_cast cannot tell it.
+    const QList<QWidget*> widgets = screen->findChildren<QWidget*>();
+    EXPECT_TRUE(std::any_of(widgets.begin(), widgets.end(), [](QWidget* widget) {
+        return dynamic_cast<SettingsDialog*>(widget) != nullptr;
+    }));
     ASSERT_NE(openDialog(), nullptr);
     EXPECT_EQ(screen->page(), nullptr) << "opening the settings loads no song";
 }
