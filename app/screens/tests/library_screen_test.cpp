@@ -105,8 +105,8 @@ protected:
 
     void TearDown() override {
         screen.reset();
-        // The services' shut-down runs on after the screen.
-        runUntil([&] { return fake->systemsMade() == 0 || fake->waitUntilDestroyed(0ms); }, 5s);
+        // The services' shut-down runs on after the screen: the MIDI output closes, then the engine goes.
+        EXPECT_TRUE(runUntil([&] { return enginesAlive == 0; }, 10s)) << "the services did not shut down";
         LibraryFolder::TearDown();
     }
 
@@ -114,9 +114,12 @@ protected:
         return {.openStore = [this] { return LibraryStore::openFile(database()); },
                 .makeEngine =
                     [this] {
-                        return std::make_unique<AudioEngine>(
+                        auto engine = std::make_unique<AudioEngine>(
                             [] { return NativeAudio::open(VENSARA_NULL_ENGINE_FOLDER); }, *audioStore,
                             makeQtAudioLoop());
+                        ++enginesAlive;
+                        QObject::connect(engine.get(), &QObject::destroyed, [this] { --enginesAlive; });
+                        return engine;
                     },
                 .makeMidi =
                     [this] { return std::make_unique<MidiOutput>(fake->factory(), MidiWorkerTimeouts{}); },
@@ -197,6 +200,7 @@ protected:
     std::shared_ptr<test_support::FakeMidi> fake = std::make_shared<test_support::FakeMidi>();
     std::deque<std::filesystem::path> chosen;
     std::unique_ptr<LibraryScreen> screen;
+    int enginesAlive = 0;
 };
 
 TEST_F(LibraryScreenTest, ACollectionMadeThroughTheNameDialogShowsItsTileAndIsStored) {
