@@ -56,31 +56,8 @@ QString tileCountText(const Setlist& setlist) {
 }
 
 TileBase::TileBase(std::function<void()> onTapped, QWidget* parent)
-    : QWidget(parent)
-    , m_onTapped(std::move(onTapped)) {
+    : TapArea(std::move(onTapped), parent) {
     setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void TileBase::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressed = true;
-}
-
-void TileBase::mouseReleaseEvent(QMouseEvent* event) {
-    if (!m_pressed || event->button() != Qt::LeftButton) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    m_pressed = false;
-    if (rect().contains(event->position().toPoint())) {
-        // The action may rebuild the grid, so it runs last.
-        const auto onTapped = m_onTapped;
-        onTapped();
-    }
 }
 
 void TileBase::enterEvent(QEnterEvent* event) {

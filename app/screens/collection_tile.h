@@ -3,8 +3,10 @@
 
 #include "library_store.h"
 
+#include "tap_area.h"
 #include <QString>
 #include <QStringList>
+
 #include <QWidget>
 
 #include <functional>
@@ -24,7 +26,7 @@ QString tileCountText(const Setlist& setlist);
 void paintTileShadow(QPainter& painter, const QRect& tile);
 
 // A raised square that reacts to the pointer and runs its action when tapped.
-class TileBase : public QWidget {
+class TileBase : public TapArea {
 public:
     explicit TileBase(std::function<void()> onTapped, QWidget* parent = nullptr);
 
@@ -33,14 +35,10 @@ public:
 
 protected:
     bool isHovered() const { return m_hovered; }
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
-    std::function<void()> m_onTapped;
-    bool m_pressed = false;
     bool m_hovered = false;
 };
 

@@ -5,6 +5,7 @@
 #include "elided_text.h"
 #include "library_icons.h"
 #include "library_view_actions.h"
+#include "tap_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,37 +37,12 @@ void showEnabled(DsButton& button, bool enabled, const std::function<void()>& ac
 } // namespace
 
 // The name and the caption, tapped as one.
-class CurrentStrip::SongArea : public QWidget {
+class CurrentStrip::SongArea : public TapArea {
 public:
     explicit SongArea(std::function<void()> onTapped)
-        : m_onTapped(std::move(onTapped)) {
-        setCursor(Qt::PointingHandCursor);
+        : TapArea(std::move(onTapped)) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton) {
-            QWidget::mousePressEvent(event);
-            return;
-        }
-        m_pressed = true;
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!m_pressed || event->button() != Qt::LeftButton) {
-            QWidget::mouseReleaseEvent(event);
-            return;
-        }
-        m_pressed = false;
-        if (rect().contains(event->position().toPoint())) {
-            const auto onTapped = m_onTapped;
-            onTapped();
-        }
-    }
-
-private:
-    std::function<void()> m_onTapped;
-    bool m_pressed = false;
 };
 
 CurrentStrip::CurrentStrip(LibraryViewActions& actions, QWidget* parent)
