@@ -168,7 +168,6 @@ void LibraryScreen::rebuild() {
                                        .playing = m_page && m_page->playing(),
                                        .pageExists = m_page != nullptr};
     }
-    m_fullscreen = view.fullscreen;
     m_view->rebuild(view);
     m_stack->setCurrentWidget(m_page && m_state->editorOpen() ? static_cast<QWidget*>(m_page.get()) : m_view);
     m_notices->raise();
@@ -321,7 +320,8 @@ void LibraryScreen::showCollections() {
 }
 
 void LibraryScreen::toggleFullscreen() {
-    m_fullscreen = screens::WindowsWindow::toggleFullscreen();
+    // The window keeps the state; the next build reads it from there.
+    screens::WindowsWindow::toggleFullscreen();
     scheduleRebuild();
 }
 

@@ -103,7 +103,6 @@ private:
     QStackedLayout* m_stack = nullptr;
     LibraryView* m_view = nullptr;
     LibraryNotices* m_notices = nullptr;
-    bool m_fullscreen = false;
     bool m_rebuildPending = false;
     bool m_closing = false;
     bool m_readyToClose = false;
