@@ -29,9 +29,21 @@ void chooseBackends(const ma_backend* backends, ma_uint32 count, const ma_contex
     }
 }
 
-ma_result initContext(ma_context& context) {
+ma_uint32 backendOrder(ma_backend* order) {
     const BackendChoice& choice = engineState().backendChoice;
-    return ma_context_init(chosenBackends(choice), choice.backendCount, chosenConfig(choice), &context);
+    if (choice.backendCount > 0) {
+        std::copy(choice.backends, choice.backends + choice.backendCount, order);
+        return choice.backendCount;
+    }
+    // miniaudio's own default order: every back end, in the order of its enumeration.
+    for (int backend = 0; backend < MA_BACKEND_COUNT; ++backend) {
+        order[backend] = static_cast<ma_backend>(backend);
+    }
+    return MA_BACKEND_COUNT;
+}
+
+ma_result initContextOn(ma_backend backend, ma_context& context) {
+    return ma_context_init(&backend, 1, chosenConfig(engineState().backendChoice), &context);
 }
 
 ma_uint32 outputChannelsOf(ma_context& context, const ma_device_id* id) {
@@ -74,7 +86,13 @@ ma_result initCaptureDevice(const char* idText, ma_device_data_proc onData, void
     // Samples go straight to the data function as the back end delivers them, so that a take ends with
     // the last block the input gave, not the last whole period.
     config.noFixedSizedCallback = MA_TRUE;
-    const BackendChoice& choice = engineState().backendChoice;
+    // On the back end the outputs run on, whose device ids the input lists hold.
+    const EngineState& state = engineState();
+    const BackendChoice& choice = state.backendChoice;
+    if (state.initialised) {
+        const ma_backend backend = state.context.backend;
+        return ma_device_init_ex(&backend, 1, chosenConfig(choice), &config, &device);
+    }
     return ma_device_init_ex(chosenBackends(choice), choice.backendCount, chosenConfig(choice), &config,
                              &device);
 }

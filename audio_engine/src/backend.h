@@ -11,7 +11,10 @@ namespace vensara::audio {
 // of their own here; the application never calls it.
 void chooseBackends(const ma_backend* backends, ma_uint32 count, const ma_context_config* config);
 
-ma_result initContext(ma_context& context);
+// The back ends a context may be made on, in the order they are to be tried: the chosen ones, or miniaudio's
+// default order. `order` holds MA_BACKEND_COUNT; answers how many it was given.
+ma_uint32 backendOrder(ma_backend* order);
+ma_result initContextOn(ma_backend backend, ma_context& context);
 
 // The channel count an output on device `id` (none: the default output) is opened with: the largest
 // native channel count the back end reports, at least 2; 2 when it cannot tell.
@@ -22,8 +25,8 @@ ma_result initOutputEngine(ma_context& context, const ma_device_id* id, ma_uint3
                            ma_engine& engine);
 
 // Opens a 32-bit float capture device at 48000 Hz and the input's own channel count (the device's
-// capture.channels) on `idText` (the default input when it is not a valid id text). The device owns a
-// context of its own, so that it outlives a restart of the shared one.
+// capture.channels) on `idText` (the default input when it is not a valid id text), on the back end the
+// outputs run on. The device owns a context of its own, so that it outlives a restart of the shared one.
 ma_result initCaptureDevice(const char* idText, ma_device_data_proc onData, void* userData,
                             ma_device& device);
 

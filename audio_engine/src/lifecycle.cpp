@@ -15,21 +15,32 @@ EngineState& engineState() {
 
 namespace {
 
-int32_t openContextAndMainOutput() {
-    EngineState& state = engineState();
-    if (initContext(state.context) != MA_SUCCESS) {
-        return -1;
-    }
-    state.initialised = true;
-    return openOutputSlot("") == 0 ? 0 : -1;
-}
-
 void releaseContext() {
     EngineState& state = engineState();
     if (state.initialised) {
         ma_context_uninit(&state.context);
         state.initialised = false;
     }
+}
+
+// The first back end, in order, whose default output opens: a back end that starts may still have no output
+// to give (ALSA starts without a sound card, or while a JACK server holds the card), and the ones after it
+// must then get their turn.
+int32_t openContextAndMainOutput() {
+    EngineState& state = engineState();
+    ma_backend order[MA_BACKEND_COUNT];
+    const ma_uint32 count = backendOrder(order);
+    for (ma_uint32 i = 0; i < count; ++i) {
+        if (initContextOn(order[i], state.context) != MA_SUCCESS) {
+            continue;
+        }
+        state.initialised = true;
+        if (openOutputSlot("") == 0) {
+            return 0;
+        }
+        releaseContext();
+    }
+    return -1;
 }
 
 } // namespace

@@ -96,4 +96,18 @@ TEST_F(Devices, ListOutlivesARestartAndFailsWhenNotInitialised) {
     EXPECT_EQ(vn_device_count(1), 0);
 }
 
+// A back end that starts but has no output to open (ALSA without a card, or with a JACK server holding it)
+// must leave the outputs to the next back end of the order, for the shared context and its inputs alike.
+TEST(BackendOrder, TheFirstBackEndWithAnOutputRunsTheEngine) {
+    FakeAudio audio{{}, {{"Mic", 1, true}}};
+    ASSERT_EQ(vn_init(), -1) << "no back end after the fake yet";
+    audio.thenOffer(ma_backend_null);
+    ASSERT_EQ(vn_init(), 0);
+    EXPECT_EQ(engineState().context.backend, ma_backend_null);
+    ASSERT_EQ(vn_restart(), 0);
+    EXPECT_EQ(engineState().context.backend, ma_backend_null);
+    ASSERT_EQ(vn_monitor_start(""), 0);
+    EXPECT_EQ(audio.openCaptureDevices(0), 0) << "the input opens where the outputs run";
+}
+
 } // namespace

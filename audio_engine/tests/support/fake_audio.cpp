@@ -31,6 +31,7 @@ struct Fake {
     std::vector<FakeDeviceSpec> outputs;
     std::vector<FakeDeviceSpec> inputs;
     std::vector<int> refusedOutputs;
+    ma_context_config config;
     mutable std::mutex mutex;
     std::condition_variable wakeup;
     std::map<ma_device*, OpenDevice> open;
@@ -180,8 +181,14 @@ FakeAudio::FakeAudio(std::vector<FakeDeviceSpec> outputs, std::vector<FakeDevice
     config.custom.onDeviceStop = deviceStartOrStop;
     config.custom.onDeviceDataLoop = dataLoop;
     config.custom.onDeviceDataLoopWakeup = dataLoopWakeup;
+    fake->config = config;
     ma_backend custom = ma_backend_custom;
     chooseBackends(&custom, 1, &config);
+}
+
+void FakeAudio::thenOffer(ma_backend backend) {
+    const ma_backend order[] = {ma_backend_custom, backend};
+    chooseBackends(order, 2, &fake->config);
 }
 
 FakeAudio::~FakeAudio() {

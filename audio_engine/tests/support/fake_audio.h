@@ -42,6 +42,8 @@ public:
     int openCaptureDevices(int index) const;
     // Makes opening output `index` fail from now on.
     void refuseOutput(int index);
+    // Lets contexts from now on fall back to `backend` after the fake, as a default order would.
+    void thenOffer(ma_backend backend);
 };
 
 // Renders `frames` frames of output slot `slot` (interleaved, its channel count per frame).
