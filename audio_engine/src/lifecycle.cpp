@@ -6,6 +6,8 @@
 
 #include <vensara_audio.h>
 
+#include <optional>
+
 namespace vensara::audio {
 
 EngineState& engineState() {
@@ -25,11 +27,13 @@ void releaseContext() {
 
 // The first back end, in order, whose default output opens: a back end that starts may still have no output
 // to give (ALSA starts without a sound card, or while a JACK server holds the card), and the ones after it
-// must then get their turn.
+// must then get their turn. When none has one, the first that started stays, so that its devices can be
+// listed and another output chosen.
 int32_t openContextAndMainOutput() {
     EngineState& state = engineState();
     ma_backend order[MA_BACKEND_COUNT];
     const ma_uint32 count = backendOrder(order);
+    std::optional<ma_backend> started;
     for (ma_uint32 i = 0; i < count; ++i) {
         if (initContextOn(order[i], state.context) != MA_SUCCESS) {
             continue;
@@ -38,7 +42,13 @@ int32_t openContextAndMainOutput() {
         if (openOutputSlot("") == 0) {
             return 0;
         }
+        if (!started) {
+            started = order[i];
+        }
         releaseContext();
+    }
+    if (started && initContextOn(*started, state.context) == MA_SUCCESS) {
+        state.initialised = true;
     }
     return -1;
 }

@@ -101,10 +101,12 @@ TEST_F(Devices, ListOutlivesARestartAndFailsWhenNotInitialised) {
 TEST(BackendOrder, TheFirstBackEndWithAnOutputRunsTheEngine) {
     FakeAudio audio{{}, {{"Mic", 1, true}}};
     ASSERT_EQ(vn_init(), -1) << "no back end after the fake yet";
+    EXPECT_EQ(engineState().context.backend, ma_backend_custom) << "kept for its device lists";
     audio.thenOffer(ma_backend_null);
-    ASSERT_EQ(vn_init(), 0);
-    EXPECT_EQ(engineState().context.backend, ma_backend_null);
     ASSERT_EQ(vn_restart(), 0);
+    EXPECT_EQ(engineState().context.backend, ma_backend_null);
+    vn_shutdown();
+    ASSERT_EQ(vn_init(), 0);
     EXPECT_EQ(engineState().context.backend, ma_backend_null);
     ASSERT_EQ(vn_monitor_start(""), 0);
     EXPECT_EQ(audio.openCaptureDevices(0), 0) << "the input opens where the outputs run";
