@@ -16,9 +16,20 @@ else()
 endif()
 
 # Qt Core with QCoro for the application module's asynchronous steps, and RtMidi (with libjack, to tell whether
-# a JACK server runs) for MIDI on Linux. Debian has no Qt for the Windows cross build, which therefore builds
-# only the parts that are plain C++.
-if(NOT CMAKE_CROSSCOMPILING AND NOT VENSARA_FUZZ)
+# a JACK server runs) for MIDI on Linux. The Windows build takes Qt, QCoro and libzip from the prefix of
+# scripts/windows-deps, which has no Qt Svg: it builds the parts over Qt Core, not the widgets.
+if(CMAKE_CROSSCOMPILING)
+    # A build folder keeps the toolchain file of its first configure.
+    if(NOT VENSARA_WINDOWS_PREFIX OR NOT VENSARA_WINDOWS_PREFIX IN_LIST CMAKE_FIND_ROOT_PATH)
+        message(FATAL_ERROR "This build folder was configured with a toolchain that does not know the "
+            "third-party prefix of scripts/windows-deps; configure it afresh:\n"
+            "  cmake --preset windows --fresh -DVENSARA_WINDOWS_PREFIX=\"$(scripts/windows-deps)\"")
+    endif()
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Test)
+    find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
+    # Song packages.
+    find_package(libzip 1.7 CONFIG REQUIRED)
+elseif(NOT VENSARA_FUZZ)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Widgets Svg Test)
     find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
 endif()
@@ -26,10 +37,23 @@ if(NOT CMAKE_CROSSCOMPILING)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(rtmidi REQUIRED IMPORTED_TARGET rtmidi)
     pkg_check_modules(jack REQUIRED IMPORTED_TARGET jack)
-    # Song packages; Debian has no libzip for the Windows cross build, which leaves them out. Its pkg-config
-    # file, because Debian's CMake file for it also wants the zipcmp, zipmerge and ziptool programs.
+    # Song packages. Its pkg-config file, because Debian's CMake file for it also wants the zipcmp, zipmerge
+    # and ziptool programs.
     pkg_check_modules(libzip REQUIRED IMPORTED_TARGET libzip>=1.7)
+    add_library(libzip::zip ALIAS PkgConfig::libzip)
 endif()
+
+# vensara_copy_runtime_dlls(<target>): on Windows, the DLLs of the prefix that the executable links against,
+# and SQLite's, which the program loads from its own folder, are copied beside it, so that it runs from the
+# build tree as it will from an installation.
+function(vensara_copy_runtime_dlls target)
+    if(WIN32)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" -E copy_if_different $<TARGET_RUNTIME_DLLS:${target}>
+                "${VENSARA_WINDOWS_PREFIX}/bin/sqlite3.dll" $<TARGET_FILE_DIR:${target}>
+            COMMAND_EXPAND_LISTS)
+    endif()
+endfunction()
 
 # vensara_single_header(<target> <header>): an interface target that offers one installed header, in a folder
 # of its own for the cross compiler.

@@ -26,6 +26,7 @@ function(vensara_add_test target)
     if(CMAKE_CROSSCOMPILING)
         # One Wine start per executable: starting Wine for every single test case would dominate the run.
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+        vensara_copy_runtime_dlls(${target})
     else()
         # An empty value would vanish from the list and shift every property after it, so each goes in only
         # when it is given.

@@ -185,9 +185,10 @@ OpenPackage openPackage(const fs::path& package, const PackageLimits& limits) {
     }
     checkCentralDirectory(package, size, limits);
     // Without the reader's stricter checks: they refuse the streamed packages of common zip tools, whose
-    // local headers differ from the central directory in their extra fields.
+    // local headers differ from the central directory in their extra fields. File names go to libzip as
+    // UTF-8, on Windows too.
     int code = 0;
-    OpenPackage opened{Archive(zip_open(package.c_str(), ZIP_RDONLY, &code)), {}};
+    OpenPackage opened{Archive(zip_open(platform::utf8FromPath(package).c_str(), ZIP_RDONLY, &code)), {}};
     if (!opened.archive) {
         if (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY) {
             throw StateError("Could not read " + platform::utf8FromPath(package) + ": " + errorText(code));
@@ -345,14 +346,15 @@ PackedSong packSong(const Song& song, const AudioStore& audio, const fs::path& t
     // The archive writer assembles the package under a temporary name beside the target and renames it
     // over the target only once it is complete.
     int code = 0;
-    Archive archive(zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    Archive archive(zip_open(platform::utf8FromPath(target).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!archive) {
         throw StateError("Could not write the package " + platform::utf8FromPath(target) + ": " +
                          errorText(code));
     }
     const std::time_t time = std::chrono::system_clock::to_time_t(now);
     for (const PackedAudio& asset : packed) {
-        addEntry(archive.get(), asset.entry, zip_source_file(archive.get(), asset.file.c_str(), 0, -1), time,
+        addEntry(archive.get(), asset.entry,
+                 zip_source_file(archive.get(), platform::utf8FromPath(asset.file).c_str(), 0, -1), time,
                  target);
     }
     addEntry(archive.get(), std::string(kDescriptionEntry),

@@ -2,6 +2,7 @@
 // that play into nothing, and a null input that records silence.
 #include "audio_engine.h"
 #include "manual_audio_loop.h"
+#include "stub_engine_control.h"
 #include "task_result.h"
 #include "utf8_path.h"
 #include "wav_file.h"
@@ -52,8 +53,9 @@ protected:
         store = AudioStore(m_folder);
         auto owned = std::make_unique<ManualAudioLoop>();
         loop = owned.get();
-        engine = std::make_unique<AudioEngine>([] { return NativeAudio::open(VENSARA_NULL_ENGINE_FOLDER); },
-                                               store, std::move(owned));
+        engine = std::make_unique<AudioEngine>(
+            [] { return NativeAudio::open(test_support::testEngineFolder(VENSARA_NULL_ENGINE_FOLDER)); },
+            store, std::move(owned));
         engine->setOnError(std::make_shared<const std::function<void(const std::string&)>>(
             [this](const std::string& text) { errors.push_back(text); }));
         run(engine->initialize());

@@ -240,7 +240,9 @@ TEST_F(MidiWorker, HungWorkerIsLetGoWithoutBlockingTheOwner) {
     const auto took = Clock::now() - started;
     EXPECT_GE(took, 100ms);
     EXPECT_LT(took, 1s);
-    EXPECT_GE(ticks, 5);
+    // Ten-millisecond timers run late on a loaded machine (under Wine most of all): a few ticks show the loop
+    // went on.
+    EXPECT_GE(ticks, 3) << "the owner's loop stood still while dispose waited";
     EXPECT_TRUE(fake->waiting());
 
     // The request it hung in still times out; a late answer is dropped.

@@ -12,6 +12,10 @@
 #include <string>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace vensara {
 namespace {
 
@@ -136,7 +140,10 @@ TEST_F(NativeAudioBinding, OpenKeepsOneInstancePerLibraryAndNothingForAMissingOn
     // Nothing was kept for the missing library: once it is there, it loads.
     std::filesystem::copy_file(StubEngine::folder() / engineLibraryName(), folder / engineLibraryName());
     EXPECT_NE(NativeAudio::open(folder), nullptr);
-    std::filesystem::remove_all(folder);
+    // Windows keeps the file of a loaded library, and the binding never unloads one: there the folder stays
+    // in the temporary folder.
+    std::error_code kept;
+    std::filesystem::remove_all(folder, kept);
 }
 
 TEST(EngineLibraryFolder, IsTheRunningExecutablesFolder) {
@@ -144,7 +151,13 @@ TEST(EngineLibraryFolder, IsTheRunningExecutablesFolder) {
     char name[] = "native_audio_test";
     char* argv[] = {name, nullptr};
     const QCoreApplication application(argc, argv);
+#ifdef _WIN32
+    wchar_t self[MAX_PATH];
+    ASSERT_NE(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    EXPECT_EQ(executableFolder(), std::filesystem::path(self).parent_path());
+#else
     EXPECT_EQ(executableFolder(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+#endif
 }
 
 TEST_F(NativeAudioBinding, NativeResultsBecomeFlagsAndNumbers) {

@@ -6,12 +6,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace vensara::test {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 std::string quoted(const std::string& text) {
     std::string result = "'";
     for (const char c : text) {
@@ -44,6 +48,7 @@ std::string runPython(const std::string& program, const std::vector<std::string>
     EXPECT_EQ(run.status, 0) << run.output;
     return run.output;
 }
+#endif
 
 void writeBytes(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());

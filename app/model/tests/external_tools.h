@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-// Other programs that make and check the files of the tests: Info-ZIP's zip, unzip and zipinfo, and Python.
+// Other programs that make and check the files of the tests: Info-ZIP's zip, unzip and zipinfo, and Python,
+// which the Windows build has not; and the files that they read and write.
 namespace vensara::test {
 
+#ifndef _WIN32
 struct ToolRun {
     int status = -1;    // the exit status, -1 when the program did not end normally
     std::string output; // standard output and standard error together
@@ -19,6 +21,7 @@ ToolRun runTool(const std::string& command);
 std::string runPython(const std::string& program, const std::vector<std::string>& arguments = {});
 
 std::string quoted(const std::string& text);
+#endif
 
 void writeBytes(const std::filesystem::path& file, const std::string& bytes);
 std::string readBytes(const std::filesystem::path& file);

@@ -8,7 +8,6 @@
 #include "library_store.h"
 #include "song_package.h"
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <gmock/gmock.h>
@@ -17,21 +16,29 @@
 #include <optional>
 #include <random>
 #include <regex>
+
+// Most packages of these tests are made and read by Info-ZIP's tools and Python, and the limits on a packing
+// process are POSIX ones: the Windows build, under Wine without those tools, runs the round trips alone.
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace vensara {
 namespace {
 
 namespace fs = std::filesystem;
-using test::quoted;
 using test::readBytes;
-using test::runPython;
-using test::runTool;
 using test::writeBytes;
 using testing::ElementsAre;
 using testing::HasSubstr;
+
+#ifndef _WIN32
+using test::quoted;
+using test::runPython;
+using test::runTool;
 
 constexpr const char* kNotAPackage = "That file is not a Lunt song package.";
 
@@ -76,6 +83,7 @@ def described(text):
     t = text.encode()
     return (t, 0, zlib.crc32(t), len(t), len(t))
 )";
+#endif
 
 Cue cueFrom(const std::string& text) {
     return Cue::fromJson(Json::parse(text));
@@ -88,6 +96,7 @@ Cue audioCue(const std::string& id, const std::string& audioId, Ms time) {
                    audioId + R"(","audioDurationMs":1000})");
 }
 
+#ifndef _WIN32
 // Packs in a process that may write only files of up to 8 KiB, and ends it with 3 when packing fails.
 [[noreturn]] void packUnderSmallFileLimit(const Song& song, const AudioStore& audio, const fs::path& target) {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -101,12 +110,14 @@ Cue audioCue(const std::string& id, const std::string& audioId, Ms time) {
     }
     std::exit(0);
 }
+#endif
 
 class SongPackage : public test::LibraryFolder {
 protected:
     void SetUp() override {
         LibraryFolder::SetUp();
-        m_store.emplace(LibraryStore::open());
+        fs::create_directories(support());
+        m_store.emplace(LibraryStore::openFile(support() / LibraryStore::kFileName));
         m_setlist = m_store->createSetlist("Imports");
     }
     void TearDown() override {
@@ -120,12 +131,14 @@ protected:
     LibraryStore& store() { return *m_store; }
     const std::string& setlist() const { return m_setlist; }
 
+#ifndef _WIN32
     // Makes a package with the Python program, which finds the prelude's helpers and writes to `out`.
     fs::path pythonPackage(const std::string& program) const {
         const fs::path file = folder() / "made.vnt";
         runPython(std::string(kPackagePrelude) + program, {file.string()});
         return file;
     }
+#endif
 
     std::vector<std::pair<std::string, std::string>> audioFiles() const {
         return test::filesBelow(audioFolder());
@@ -160,6 +173,7 @@ private:
     std::string m_setlist;
 };
 
+#ifndef _WIN32
 TEST_F(SongPackage, PacksEachAudioFileOnceInCueOrderThenTheDescription) {
     const Song song = storedSong();
     const fs::path target = folder() / "out.vnt";
@@ -210,6 +224,7 @@ TEST_F(SongPackage, SongWithoutAudioPacksTheDescriptionAlone) {
     EXPECT_EQ(description["assets"], Json::object());
     EXPECT_EQ(runTool("zipinfo -1 " + quoted(target.string())).output, "song.json\n");
 }
+#endif
 
 TEST_F(SongPackage, ImportsGiveNewSongAndAudioIdsWhileCuesKeepTheirs) {
     const Song song = storedSong();
@@ -241,6 +256,27 @@ TEST_F(SongPackage, ImportsGiveNewSongAndAudioIdsWhileCuesKeepTheirs) {
     EXPECT_EQ(audioFiles().size(), 6u); // the two originals and two per import
     EXPECT_EQ(store().songs(setlist()).back().id, second.id);
 }
+
+// Windows would read a name that reaches the archive library in any other form than UTF-8 in its ANSI code
+// page, which has none of these letters.
+TEST_F(SongPackage, PackagesAndAudioFilesUnderNamesBeyondAscii) {
+    const fs::path named = folder() / fs::path(u8"Bänd ✓ 曲");
+    const fs::path support = named / fs::path(u8"Stüdio");
+    const AudioStore own(support);
+    writeBytes(support / "audio/clip.bin", std::string(5000, 'c'));
+    Song song = store().createSong(setlist(), "Named");
+    song.cues = CueList({audioCue("k1", "clip", 0)});
+    store().saveSong(song);
+    const fs::path package = named / fs::path(u8"Päckage ✓.vnt");
+
+    EXPECT_EQ(packSong(store().song(song.id), own, package).assets, 1);
+    const Song read = unpackSong(package, store(), setlist(), own);
+    ASSERT_EQ(read.cues.size(), 1u);
+    EXPECT_NE(*read.cues[0].audioId(), "clip");
+    EXPECT_EQ(readBytes(own.file(*read.cues[0].audioId())), std::string(5000, 'c'));
+}
+
+#ifndef _WIN32
 
 TEST_F(SongPackage, StoredNameThatIsNotUtf8FailsTheExportWithOurMessage) {
     const std::string id = store().createSong(setlist(), "Broken").id;
@@ -624,6 +660,8 @@ TEST_F(SongPackage, MillionsOfValuesAreRefusedWithinASmallMultipleOfTheDescripti
     std::printf("importing the package took %.0f MB at its peak\n", taken);
     EXPECT_LT(taken, 8 * 32.0);
 }
+
+#endif
 
 } // namespace
 } // namespace vensara

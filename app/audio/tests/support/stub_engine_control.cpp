@@ -4,10 +4,27 @@
 
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace vensara::test_support {
 
+std::filesystem::path testEngineFolder(const std::filesystem::path& built) {
+#ifdef _WIN32
+    wchar_t self[MAX_PATH];
+    if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) {
+        throw std::runtime_error("Could not find the test program's folder (Windows error " +
+                                 std::to_string(GetLastError()) + ").");
+    }
+    return std::filesystem::path(self).parent_path() / built.filename();
+#else
+    return built;
+#endif
+}
+
 std::filesystem::path StubEngine::folder() {
-    return VENSARA_STUB_ENGINE_FOLDER;
+    return testEngineFolder(VENSARA_STUB_ENGINE_FOLDER);
 }
 
 StubEngine::StubEngine()

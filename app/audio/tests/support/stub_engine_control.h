@@ -10,6 +10,10 @@
 
 namespace vensara::test_support {
 
+// The folder of an engine library that the build made for the tests. On Windows the build tree's paths are
+// known only in their Linux form, so there it is the folder of that name beside the test program.
+std::filesystem::path testEngineFolder(const std::filesystem::path& built);
+
 // The test's side of the stub engine library: what it was called with, and what it is to answer. The stub
 // is the same loaded library that the binding opens from `folder()`, so both see one state.
 class StubEngine {
