@@ -5,6 +5,14 @@ if(VENSARA_SANITIZE)
     add_link_options(-fsanitize=${VENSARA_SANITIZE})
 endif()
 
+# Shared libraries refuse unresolved symbols at link time, except where clang's sanitizers link their runtime
+# into the executable alone, which then resolves them as the library loads.
+if(VENSARA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(VENSARA_LINK_NO_UNDEFINED "")
+else()
+    set(VENSARA_LINK_NO_UNDEFINED "LINKER:--no-undefined")
+endif()
+
 function(vensara_target_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough

@@ -22,6 +22,19 @@
 #include <sys/resource.h>
 #endif
 
+// The sanitizers reserve terabytes of address space, so a limit on it can be tested only without them. GCC
+// names them in macros, clang as features.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VENSARA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VENSARA_SANITIZED 1
+#endif
+#endif
+#ifndef VENSARA_SANITIZED
+#define VENSARA_SANITIZED 0
+#endif
+
 using namespace vensara::audio;
 using namespace vensara::audio::testing;
 
@@ -436,7 +449,7 @@ TEST_F(Clips, CraftedLengthDoesNotSizeTheBuffer) {
             bytes[static_cast<std::size_t>(i) + 3] = 0xFF;
         }
         writeBytes(m_folder.file("crafted.wav"), bytes);
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(_WIN32) && !VENSARA_SANITIZED
         // No allocation of more than a few hundred megabytes may succeed while it loads.
         rlimit saved{};
         getrlimit(RLIMIT_AS, &saved);
@@ -445,7 +458,7 @@ TEST_F(Clips, CraftedLengthDoesNotSizeTheBuffer) {
         ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
 #endif
         int32_t loaded = vn_load("crafted", m_folder.file("crafted.wav").c_str());
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(_WIN32) && !VENSARA_SANITIZED
         setrlimit(RLIMIT_AS, &saved);
 #endif
         ASSERT_EQ(loaded, 0);

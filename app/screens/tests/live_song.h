@@ -37,8 +37,8 @@ inline CueList liveSong() {
                            "We drive until the morning comes",
                            "And every road leads back to you",
                            "Hold on, hold on",
-                           "A song we used to sing out loud across the empty summer fields, until the "
-                           "stars came down and the night was over",
+                           ("A song we used to sing out loud across the empty summer fields, until the "
+                            "stars came down and the night was over"),
                            "Sing it again"};
     for (int i = 0; i < 22; ++i) {
         cues = cues.pushBack(liveCue(EventKind::lyric, lines[i % 6], 8000 + i * 4000, 3000));

@@ -105,11 +105,12 @@ protected:
         transport.play();
         ASSERT_TRUE(runUntil([&] { return transport.playing(); }, 5s)) << fields.console.statusText();
         const auto started = std::chrono::steady_clock::now();
-        for (const auto& [at, act] : during) {
+        for (const auto& step : during) {
+            const Ms at = step.first;
             runUntil(
                 [&] { return std::chrono::steady_clock::now() >= started + std::chrono::milliseconds(at); },
                 std::chrono::milliseconds(at + 1000));
-            act();
+            step.second();
         }
         EXPECT_TRUE(runUntil([&] { return !transport.playing(); },
                              std::chrono::milliseconds(fields.lengthMs + 5000)));
