@@ -24,8 +24,11 @@ DynamicLibrary DynamicLibrary::load(const std::filesystem::path& file) {
     if (!file.is_absolute()) {
         throw PlatformError("Could not load " + shown(file) + ": only a full path is loaded.");
     }
-    // The altered search path makes the library's own dependencies resolve from its folder first.
-    HMODULE handle = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The library's own dependencies resolve from its folder first, then from the program's and the system's
+    // (the application module in "data" uses the libraries beside the executable); never from the working
+    // folder or PATH.
+    HMODULE handle = LoadLibraryExW(file.c_str(), nullptr,
+                                    LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!handle) {
         throw PlatformError("Could not load " + shown(file) + " (Windows error " +
                             std::to_string(GetLastError()) + ").");

@@ -9,14 +9,16 @@
 collection="Spring Tour 2027"
 song="Opening Night"
 
-# Where the controls are, in the window's own pixels, seen on its screenshots. The host puts its 1280x720
-# window at 10,10, and without a window manager it has no frame.
-window_x=10 window_y=10 window_size=1280x720
+# Where the window's content is on the screen: the host puts its 1280x720 window at 10,10, and without a
+# window manager it has no frame on Linux (the caller sets the place where the system draws one).
+window_x=${window_x:-10} window_y=${window_y:-10} window_width=${window_width:-1280} window_height=${window_height:-720}
+window_size=${window_width}x${window_height}
+# Where the controls are, in the content's own pixels, seen on its screenshots.
 # The grid's first tile: "CREATE A COLLECTION" while the library is empty, the first collection once there is
 # one. Five columns fill the 1232 between the 24-wide margins, so a tile is (1232 - 4 * 20) / 5 = 230 wide;
 # its top is at 138, under the top bar and the two headings.
 first_tile=(139 253)
-add_song=(1257 64) # "Add song", the last button of the songs pane's header, at the window's right edge
+add_song=($((window_width - 23)) 64) # "Add song", the last button of the songs pane's header, at the right edge
 page_back=(27 25)  # "Back to songs", the first button of the timeline page's top bar
 # Off the window, so that no tooltip or hover shows on the screenshots.
 pointer_rest=(1400 800)

@@ -4,10 +4,10 @@
 # in the roaming application-data folder, and ends with exit code 0 when its window is asked to close (a
 # WM_CLOSE, as the system sends when the user closes it).
 #
-# Usage: program_test.sh <build tree> <close-request tool> <screenshot folder>
+# Usage: program_test.sh <build tree> <close-request tool> <client-area tool> <screenshot folder>
 set -euo pipefail
 
-tree=$1 close_request=$2 screenshots=$3
+tree=$1 close_request=$2 client_area=$3 screenshots=$4
 # Wine starts the program and its dialogs more slowly than Linux.
 shot_prefix=wine_program patience=3
 
@@ -64,5 +64,7 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vensara$' | hea
     fail "the program showed no window within 60 seconds"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
+read -r window_x window_y window_width window_height < <(wine "$client_area" 2>/dev/null </dev/null | tr -d '\r') ||
+    fail "the program's window was not found for its content's place"
 request_close() { wine "$close_request" >/dev/null 2>&1 </dev/null; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/program_scenario.sh"
