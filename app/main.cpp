@@ -1,26 +1,30 @@
 // The application module's entry: the host's engine calls it once with the window it is to fill.
 
 #include "design_theme.h"
+#include "dynamic_library.h"
 #include "library_screen.h"
+#include "utf8_path.h"
 #include "vensara_app.h"
 #include "vensara_embedding.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <exception>
 #include <optional>
 #include <type_traits>
 
-extern "C" __attribute__((visibility("default"))) int vensara_module_main(void* view, int argc,
-                                                                          const char* const* argv);
+#ifdef _WIN32
+#define VENSARA_MODULE_ENTRY __declspec(dllexport)
+#else
+#define VENSARA_MODULE_ENTRY __attribute__((visibility("default")))
+#endif
+
+extern "C" VENSARA_MODULE_ENTRY int vensara_module_main(void* view, int argc, const char* const* argv);
 static_assert(std::is_same_v<decltype(&vensara_module_main), VeModuleEntry>);
 
 namespace {
@@ -28,13 +32,15 @@ namespace {
 // The assets lie beside this module ("data/quorvel_assets" beside "data/app.so"); the engine does not pass
 // their path, so the module finds its own file through the loader.
 std::optional<QString> assetsFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&vensara_module_main), &info) == 0 || info.dli_fname == nullptr) {
+    try {
+        const std::filesystem::path module =
+            vensara::platform::moduleFileOf(reinterpret_cast<const void*>(&vensara_module_main));
+        return QDir(QString::fromStdString(vensara::platform::utf8FromPath(module.parent_path())))
+            .filePath(QStringLiteral("quorvel_assets"));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return std::nullopt;
     }
-    return QFileInfo(QFile::decodeName(info.dli_fname))
-        .absoluteDir()
-        .filePath(QStringLiteral("quorvel_assets"));
 }
 
 } // namespace

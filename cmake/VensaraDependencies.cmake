@@ -15,9 +15,9 @@ else()
     find_package(nlohmann_json 3.11 REQUIRED)
 endif()
 
-# Qt Core with QCoro for the application module's asynchronous steps, and RtMidi (with libjack, to tell whether
-# a JACK server runs) for MIDI on Linux. The Windows build takes Qt, QCoro and libzip from the prefix of
-# scripts/windows-deps, which has no Qt Svg: it builds the parts over Qt Core, not the widgets.
+# Qt Widgets, with QCoro for the application module's asynchronous steps, and RtMidi (with libjack, to tell
+# whether a JACK server runs) for MIDI on Linux. The Windows build takes Qt, QCoro and libzip from the prefix of
+# scripts/windows-deps, which has no Qt Svg (the brand mark is drawn at build time there).
 if(CMAKE_CROSSCOMPILING)
     # A build folder keeps the toolchain file of its first configure.
     if(NOT VENSARA_WINDOWS_PREFIX OR NOT VENSARA_WINDOWS_PREFIX IN_LIST CMAKE_FIND_ROOT_PATH)
@@ -25,7 +25,7 @@ if(CMAKE_CROSSCOMPILING)
             "third-party prefix of scripts/windows-deps; configure it afresh:\n"
             "  cmake --preset windows --fresh -DVENSARA_WINDOWS_PREFIX=\"$(scripts/windows-deps)\"")
     endif()
-    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Test)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Gui Widgets Test)
     find_package(QCoro6 0.8 REQUIRED COMPONENTS Core)
     # Song packages.
     find_package(libzip 1.7 CONFIG REQUIRED)

@@ -27,6 +27,8 @@ function(vensara_add_test target)
         # One Wine start per executable: starting Wine for every single test case would dominate the run.
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
         vensara_copy_runtime_dlls(${target})
+        # Widget tests find Qt's platform plug-ins (offscreen) in the prefix.
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_PLUGIN_PATH=${VENSARA_WINDOWS_PREFIX}/plugins")
     else()
         # An empty value would vanish from the list and shift every property after it, so each goes in only
         # when it is given.

@@ -1,57 +1,22 @@
 // The embedding over Qt: the engine is the application object with the module loaded into it, the view a
-// top-level widget that the module fills.
+// widget that the module fills.
 
-#include "dynamic_library.h"
+#include "qt_engine.h"
+
 #include "utf8_path.h"
-#include "vensara_embedding.h"
 
-#include <QApplication>
 #include <QDirIterator>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QLayout>
 #include <QTimer>
-#include <QWidget>
 #include <cstdio>
 #include <exception>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-struct VePluginRegistrar {
-    std::string name;
-};
-
-struct VeEngine {
-    // Qt keeps references to the count and the array, so both live as long as the application object.
-    int argc = 1;
-    std::string programName = "vensara";
-    char* argv[2] = {programName.data(), nullptr};
-    std::unique_ptr<QApplication> application;
-
-    QString assetsPath;
-    std::vector<QString> fonts;
-    std::optional<vensara::platform::DynamicLibrary> module;
-    VeModuleEntry entry = nullptr;
-    std::vector<std::string> arguments;
-    std::map<std::string, std::unique_ptr<VePluginRegistrar>> registrars;
-    QWidget* view = nullptr;
-
-    ~VeEngine() {
-        // The application object goes before the module whose code it may still call while it ends.
-        application.reset();
-        module.reset();
-    }
-};
-
-struct VeViewController {
-    std::unique_ptr<VeEngine> engine;
-    std::unique_ptr<QWidget> view;
-};
 
 namespace {
+
+// The process runs one engine; the module finds the plug-ins' functions through it.
+VeEngine* runningEngine = nullptr;
 
 // Every font file in the assets folder, so that the module finds its fonts by family name.
 void loadAssetFonts(VeEngine& engine) {
@@ -81,22 +46,34 @@ void drawFrame(QWidget& view) {
 
 } // namespace
 
+VeEngine::VeEngine() {
+    runningEngine = this;
+}
+
+VeEngine::~VeEngine() {
+    runningEngine = nullptr;
+    // The application object goes before the module whose code it may still call while it ends.
+    application.reset();
+    module.reset();
+}
+
 extern "C" {
 
 VE_EXPORT VeEngineRef ve_engine_create(const VeEngineProject* project) {
     auto engine = std::make_unique<VeEngine>();
     const std::string entryName =
         project->entry_point && *project->entry_point ? project->entry_point : VE_DEFAULT_ENTRY_POINT;
+    const std::filesystem::path modulePath = vensara::embedding::projectPath(project->module_path);
     try {
-        engine->module =
-            vensara::platform::DynamicLibrary::load(vensara::platform::pathFromUtf8(project->module_path));
+        engine->module = vensara::platform::DynamicLibrary::load(modulePath);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return nullptr;
     }
     engine->entry = reinterpret_cast<VeModuleEntry>(engine->module->symbol(entryName.c_str()));
     if (!engine->entry) {
-        std::fprintf(stderr, "The module %s has no entry %s.\n", project->module_path, entryName.c_str());
+        std::fprintf(stderr, "The module %s has no entry %s.\n",
+                     vensara::platform::utf8FromPath(modulePath).c_str(), entryName.c_str());
         return nullptr;
     }
     for (int i = 0; i < project->entry_argument_count; ++i) {
@@ -105,7 +82,10 @@ VE_EXPORT VeEngineRef ve_engine_create(const VeEngineProject* project) {
     if (!QApplication::instance()) {
         engine->application = std::make_unique<QApplication>(engine->argc, engine->argv);
     }
-    engine->assetsPath = QString::fromUtf8(project->assets_path ? project->assets_path : "");
+    if (project->assets_path) {
+        engine->assetsPath = QString::fromStdString(
+            vensara::platform::utf8FromPath(vensara::embedding::projectPath(project->assets_path)));
+    }
     loadAssetFonts(*engine);
     return engine.release();
 }
@@ -120,8 +100,7 @@ VE_EXPORT VeViewControllerRef ve_view_controller_create(int width, int height, V
     }
     auto controller = std::make_unique<VeViewController>();
     controller->engine.reset(engine);
-    controller->view = std::make_unique<QWidget>();
-    controller->view->resize(width, height);
+    controller->view = vensara::embedding::makeView(width, height);
     engine->view = controller->view.get();
 
     std::vector<const char*> arguments;
@@ -164,13 +143,16 @@ VE_EXPORT void ve_view_controller_force_redraw(VeViewControllerRef controller) {
 }
 
 VE_EXPORT void* ve_view_get_native_window(VeViewRef view) {
-    return view;
+    return vensara::embedding::nativeWindow(*reinterpret_cast<QWidget*>(view));
 }
 
 VE_EXPORT void ve_engine_set_next_frame_callback(VeEngineRef engine, void (*callback)(void*),
                                                  void* user_data) {
     QTimer::singleShot(0, [engine, callback, user_data] {
         if (engine->view) {
+#ifdef _WIN32
+            vensara::embedding::showInHost(*engine->view);
+#endif
             drawFrame(*engine->view);
         }
         callback(user_data);
@@ -193,6 +175,18 @@ VE_EXPORT VePluginRegistrarRef ve_engine_get_registrar_for_plugin(VeEngineRef en
         registrar = std::make_unique<VePluginRegistrar>(VePluginRegistrar{plugin_name});
     }
     return registrar.get();
+}
+
+VE_EXPORT void ve_plugin_registrar_publish(VePluginRegistrarRef registrar, const void* functions) {
+    registrar->functions = functions;
+}
+
+VE_EXPORT const void* ve_plugin_functions(const char* plugin_name) {
+    if (!runningEngine) {
+        return nullptr;
+    }
+    const auto found = runningEngine->registrars.find(plugin_name);
+    return found == runningEngine->registrars.end() ? nullptr : found->second->functions;
 }
 
 VE_EXPORT int ve_engine_run(VeEngineRef) {

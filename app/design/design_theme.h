@@ -61,8 +61,13 @@ inline const QString kInterfaceFamily = QStringLiteral("Rubik");
 inline const QString kMonoFamily = QStringLiteral("UbuntuMono");
 inline const QString kSegmentFamily = QStringLiteral("DSEG7Classic");
 
-// The key under which the assets folder holds the brand mark.
+// The key under which the assets folder holds the brand mark. Windows has no SVG renderer here: its assets
+// hold the mark drawn at the size the screens show it, and at twice that beside it ("vensara@2x.png").
+#ifdef _WIN32
+inline const QString kBrandMarkKey = QStringLiteral("packages/vensara_live/assets/brand/vensara.png");
+#else
 inline const QString kBrandMarkKey = QStringLiteral("packages/vensara_live/assets/brand/vensara.svg");
+#endif
 } // namespace ds
 
 // A font of the interface family; letter spacing in pixels.

@@ -1,12 +1,12 @@
 #include "ds_displays.h"
 
+#include "brand_artwork.h"
 #include "ds_paint.h"
 #include "knob_geometry.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPathStroker>
-#include <QSvgRenderer>
 
 #include <algorithm>
 #include <cmath>
@@ -167,28 +167,26 @@ void DsLcd::paintFace(QPainter& painter) const {
 
 DsMark::DsMark(int size, QWidget* parent)
     : QWidget(parent)
-    , m_renderer(new QSvgRenderer(dsAssetPath(ds::kBrandMarkKey))) {
+    , m_artwork(std::make_unique<BrandArtwork>()) {
     setFixedSize(size, size);
 }
 
-DsMark::~DsMark() {
-    delete m_renderer;
-}
+DsMark::~DsMark() = default;
 
 bool DsMark::isLoaded() const {
-    return m_renderer->isValid();
+    return m_artwork->isValid();
 }
 
 void DsMark::paintEvent(QPaintEvent*) {
     dsPaintCached(*this, m_cache, [this](QPainter& painter) {
-        if (!m_renderer->isValid()) {
+        if (!m_artwork->isValid()) {
             return;
         }
-        QSizeF artwork = m_renderer->defaultSize();
+        QSizeF artwork = m_artwork->defaultSize();
         artwork.scale(size(), Qt::KeepAspectRatio);
         const QRectF target((width() - artwork.width()) / 2, (height() - artwork.height()) / 2,
                             artwork.width(), artwork.height());
-        m_renderer->render(&painter, target);
+        m_artwork->render(painter, target, devicePixelRatioF());
     });
 }
 

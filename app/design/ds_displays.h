@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QWidget>
 
-class QSvgRenderer;
+#include <memory>
 
 namespace vensara {
+
+class BrandArtwork;
 
 class DsLed : public QWidget {
     Q_OBJECT
@@ -74,7 +76,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QSvgRenderer* m_renderer;
+    std::unique_ptr<BrandArtwork> m_artwork;
     DsPixmapCache m_cache;
 };
 

@@ -30,6 +30,10 @@ private:
     std::filesystem::path m_file;
 };
 
+// The file of the loaded library or executable whose code holds `address` (a function of its own), so that a
+// library finds what lies beside it. Throws PlatformError when the loader does not know the address.
+std::filesystem::path moduleFileOf(const void* address);
+
 // Where the SQLite library is: the system's libsqlite3.so.0, looked up in the dynamic loader's own search
 // folders (relative entries left out), on Linux; sqlite3.dll beside the module that holds this code on
 // Windows. Throws PlatformError when Linux has no such library.

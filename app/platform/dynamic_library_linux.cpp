@@ -32,6 +32,14 @@ void* DynamicLibrary::symbol(const char* name) const {
     return dlsym(m_handle, name);
 }
 
+std::filesystem::path moduleFileOf(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) {
+        throw PlatformError("Could not find the library that holds the running code.");
+    }
+    return std::filesystem::absolute(info.dli_fname);
+}
+
 std::filesystem::path sqliteLibraryFile() {
     constexpr const char* kName = "libsqlite3.so.0";
     // The loader's own search list (library path, system folders) tells where a bare name would be found;

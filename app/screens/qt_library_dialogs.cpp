@@ -1,25 +1,18 @@
 #include "qt_library_dialogs.h"
 
+#include "file_dialogs.h"
 #include "name_dialogs.h"
-
-#include <QFileDialog>
 
 namespace vensara {
 
 namespace {
 
-// Opens the dialog once it is set up and hands the one chosen file, or none, to the continuation.
-void openForOneFile(QFileDialog* dialog, std::function<void(std::optional<std::filesystem::path>)> done) {
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done = std::move(done)](int result) {
-        const QStringList chosen = dialog->selectedFiles();
-        if (result != QDialog::Accepted || chosen.isEmpty()) {
-            done(std::nullopt);
-            return;
-        }
-        done(std::filesystem::path(chosen.first().toStdU16String()));
-    });
-    dialog->open();
+// The one chosen file, or none, to the continuation.
+std::function<void(std::vector<std::filesystem::path>)>
+oneFile(std::function<void(std::optional<std::filesystem::path>)> done) {
+    return [done = std::move(done)](std::vector<std::filesystem::path> chosen) {
+        done(chosen.empty() ? std::nullopt : std::optional(std::move(chosen.front())));
+    };
 }
 
 } // namespace
@@ -45,22 +38,22 @@ void QtLibraryDialogs::confirmDelete(const std::string& title, const std::string
 
 void QtLibraryDialogs::saveLocation(const std::string& suggestedName,
                                     std::function<void(std::optional<std::filesystem::path>)> done) {
-    auto* dialog = new QFileDialog(m_over);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(QStringLiteral("Vensara song (*.vnt)"));
     // A name typed without the extension still gives a file that the import dialog lists.
-    dialog->setDefaultSuffix(QStringLiteral("vnt"));
-    dialog->selectFile(QString::fromStdString(suggestedName));
-    openForOneFile(dialog, std::move(done));
+    chooseFiles(m_over,
+                {.mode = FileDialogRequest::Mode::save,
+                 .filterName = QStringLiteral("Vensara song"),
+                 .patterns = {QStringLiteral("*.vnt")},
+                 .suggestedName = QString::fromStdString(suggestedName),
+                 .defaultSuffix = QStringLiteral("vnt")},
+                oneFile(std::move(done)));
 }
 
 void QtLibraryDialogs::openPackage(std::function<void(std::optional<std::filesystem::path>)> done) {
-    auto* dialog = new QFileDialog(m_over);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QStringLiteral("Vensara song (*.vnt *.luntsong)"));
-    openForOneFile(dialog, std::move(done));
+    chooseFiles(m_over,
+                {.mode = FileDialogRequest::Mode::openOne,
+                 .filterName = QStringLiteral("Vensara song"),
+                 .patterns = {QStringLiteral("*.vnt"), QStringLiteral("*.luntsong")}},
+                oneFile(std::move(done)));
 }
 
 } // namespace vensara

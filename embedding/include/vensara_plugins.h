@@ -27,6 +27,12 @@ VE_PLUGIN_EXPORT void file_selector_plugin_register(VePluginRegistrarRef registr
 VE_PLUGIN_EXPORT void midi_devices_plugin_register(VePluginRegistrarRef registrar);
 VE_PLUGIN_EXPORT void permissions_plugin_register(VePluginRegistrarRef registrar);
 
+// A plug-in's table of functions for the application module (the file selector's is a VeFileSelector). The
+// table must outlive the engine.
+VE_EXPORT void ve_plugin_registrar_publish(VePluginRegistrarRef registrar, const void* functions);
+// The table published under the plug-in's name for the running engine; null before its registration.
+VE_EXPORT const void* ve_plugin_functions(const char* plugin_name);
+
 #ifdef __cplusplus
 }
 #endif

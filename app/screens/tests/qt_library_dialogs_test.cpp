@@ -42,6 +42,8 @@ TEST_F(QtLibraryDialogsTest, TheNameComesBackTrimmedAsUtf8) {
     EXPECT_EQ(answer, std::optional<std::string>("\u00DCber Song"));
 }
 
+#ifndef _WIN32
+// Qt's dialog; Windows shows the system's own through the host's file-selection plug-in.
 TEST_F(QtLibraryDialogsTest, FileDialogsOfferThePackagesAndGiveTheChosenPath) {
     ASSERT_TRUE(dir.isValid());
     const QString existing = dir.filePath(QStringLiteral("\u00C9t\u00E9.luntsong"));
@@ -117,6 +119,7 @@ TEST_F(QtLibraryDialogsTest, FileDialogsOfferThePackagesAndGiveTheChosenPath) {
         EXPECT_EQ(fileDialog(), nullptr);
     }
 }
+#endif
 
 } // namespace
 } // namespace vensara

@@ -2,13 +2,12 @@
 
 #include "audio_cue_editor.h"
 #include "backing_editor.h"
+#include "file_dialogs.h"
 #include "midi_event_editor.h"
 #include "name_dialogs.h"
 #include "note_editor.h"
 #include "section_editor.h"
 #include "text_cue_editor.h"
-
-#include <QFileDialog>
 
 namespace vensara {
 
@@ -52,22 +51,14 @@ void EditorPageDialogs::askName(const std::string& title, const std::string& ini
 }
 
 void EditorPageDialogs::pickAudioFiles(std::function<void(std::vector<std::filesystem::path>)> done) {
-    auto* dialog = new QFileDialog(m_over);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
-    dialog->setNameFilter(QStringLiteral("Audio (*.wav *.mp3 *.flac *.ogg *.m4a *.aac *.webm)"));
-    QObject::connect(dialog, &QFileDialog::finished, [dialog, done = std::move(done)](int result) {
-        std::vector<std::filesystem::path> picked;
-        if (result == QDialog::Accepted) {
-            for (const QString& file : dialog->selectedFiles()) {
-                picked.emplace_back(file.toStdU16String());
-            }
-        }
-        done(std::move(picked));
-    });
-    dialog->open();
+    chooseFiles(m_over,
+                {.mode = FileDialogRequest::Mode::openMany,
+                 .filterName = QStringLiteral("Audio"),
+                 .patterns = {QStringLiteral("*.wav"), QStringLiteral("*.mp3"), QStringLiteral("*.flac"),
+                              QStringLiteral("*.ogg"), QStringLiteral("*.m4a"), QStringLiteral("*.aac"),
+                              QStringLiteral("*.webm")},
+                 .acceptLabel = QStringLiteral("Import")},
+                std::move(done));
 }
 
 } // namespace vensara

@@ -1,26 +1,12 @@
 #!/usr/bin/env bash
-# The real program on a private X server, driven by X input events only: in a fresh user data folder it
-# creates a collection and a song in it, opens and leaves the song's page, and is then asked to close as a
-# window manager would. Its library must hold exactly that collection and that song afterwards.
+# The real program on a private X server, driven by X input events only, through the scenario of
+# host/tests/program_scenario.sh; it is asked to close as a window manager would.
 #
 # Usage: program_test.sh <build tree> <close-request tool> <screenshot folder> <leak suppressions>
 set -euo pipefail
 
 tree=$1 close_request=$2 screenshots=$3 suppressions=$4
-collection="Spring Tour 2027"
-song="Opening Night"
-
-# Where the controls are, in the window's own pixels, seen on its screenshots. The host puts its 1280x720
-# window at 10,10, and without a window manager it has no frame.
-window_x=10 window_y=10 window_size=1280x720
-# The grid's first tile: "CREATE A COLLECTION" while the library is empty, the first collection once there is
-# one. Five columns fill the 1232 between the 24-wide margins, so a tile is (1232 - 4 * 20) / 5 = 230 wide;
-# its top is at 138, under the top bar and the two headings.
-first_tile=(139 253)
-add_song=(1257 64) # "Add song", the last button of the songs pane's header, at the window's right edge
-page_back=(27 25)  # "Back to songs", the first button of the timeline page's top bar
-# Off the window, so that no tooltip or hover shows on the screenshots.
-pointer_rest=(1400 800)
+shot_prefix=program patience=1
 
 work=
 program_pid=
@@ -78,79 +64,5 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vensara$' | hea
     fail "the program showed no window within 30 seconds"
 xdotool windowfocus --sync "$window"
 
-# What the display shows of the window: tooltips are windows of their own, over it.
-pixels() { import -window root -crop "$window_size+$window_x+$window_y" -depth 8 rgb:- | md5sum; }
-shot() { import -window root -crop "$window_size+$window_x+$window_y" +repage "$screenshots/program_$1.png"; }
-rest() { xdotool mousemove --sync "${pointer_rest[@]}"; }
-# Waits until the window shows something other than `before` and stays so for a moment (animations ended).
-wait_for_change() {
-    local previous current
-    previous=$(pixels)
-    for _ in $(seq 60); do
-        sleep 0.15
-        current=$(pixels)
-        if [[ $current == "$previous" && $current != "$1" ]]; then return; fi
-        previous=$current
-    done
-    fail "$2"
-}
-# Clicks at a point of the window, moves the pointer away and waits until the window shows the answer.
-click() {
-    local before
-    before=$(pixels)
-    xdotool mousemove --sync $((window_x + $1)) $((window_y + $2)) click 1
-    rest
-    wait_for_change "$before" "$3"
-}
-query() { sqlite3 -readonly -cmd '.timeout 2000' "$db" "$1"; }
-# Waits up to ten seconds for the query to answer the expected text.
-wait_for_query() {
-    for _ in $(seq 100); do
-        if [[ -f $db && $(query "$1" 2>/dev/null) == "$2" ]]; then return; fi
-        sleep 0.1
-    done
-    fail "$3 (the library answers \"$(query "$1" 2>&1)\" to \"$1\")"
-}
-
-rest
-wait_for_query "select count(*) from setlists" 0 "the library was not opened"
-sleep 0.5
-shot 1_empty_library
-
-click "${first_tile[@]}" "\"CREATE A COLLECTION\" opened no dialog"
-xdotool type --delay 40 "$collection"
-sleep 0.3
-shot 2_name_dialog
-before=$(pixels)
-xdotool key Return
-wait_for_query "select name from setlists" "$collection" "the collection was not created"
-wait_for_change "$before" "the new collection was not shown"
-
-click "${first_tile[@]}" "the collection's tile opened nothing"
-click "${add_song[@]}" "\"Add song\" opened no dialog"
-xdotool type --delay 40 "$song"
-before=$(pixels)
-xdotool key Return
-wait_for_query "select name from songs" "$song" "the song was not created"
-wait_for_change "$before" "the new song's page did not open"
-shot 3_song_page
-
-click "${page_back[@]}" "\"Back to songs\" did not leave the page"
-shot 4_songs_pane
-
-"$close_request" "$window" || fail "the close request could not be sent"
-for _ in $(seq 300); do
-    if ! kill -0 "$program_pid" 2>/dev/null; then break; fi
-    sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within 30 seconds of the close request"
-code=0
-wait "$program_pid" || code=$?
-program_pid=
-((code == 0)) || fail "the program ended with $code"
-
-[[ $(query "select count(*) from setlists") == 1 ]] || fail "the library holds $(query "select count(*) from setlists") collections"
-[[ $(query "select count(*) from songs") == 1 ]] || fail "the library holds $(query "select count(*) from songs") songs"
-stored=$(query "select l.name || '/' || s.name from songs s join setlists l on l.id = s.setlist_id")
-[[ $stored == "$collection/$song" ]] || fail "the library holds \"$stored\", not \"$collection/$song\""
-echo "The library holds the collection \"$collection\" with the song \"$song\"; screenshots in $screenshots."
+request_close() { "$close_request" "$window"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/program_scenario.sh"

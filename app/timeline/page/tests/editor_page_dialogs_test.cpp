@@ -86,6 +86,8 @@ TEST_F(EditorPageDialogsTest, TheNameDialogStartsWithTheNameAndAnswersWhatWasTyp
     EXPECT_EQ(name, "Drums");
 }
 
+#ifndef _WIN32
+// Qt's dialog; Windows shows the system's own through the host's file-selection plug-in.
 TEST_F(EditorPageDialogsTest, TheFileDialogOffersAudioToImportAndAnswersThePickedFilesOrNone) {
     QTemporaryDir folder;
     const std::filesystem::path take = std::filesystem::path(folder.path().toStdU16String()) / "take.wav";
@@ -115,6 +117,7 @@ TEST_F(EditorPageDialogsTest, TheFileDialogOffersAudioToImportAndAnswersThePicke
     ASSERT_EQ(picks.size(), 2u);
     EXPECT_TRUE(picks[1].empty());
 }
+#endif
 
 } // namespace
 } // namespace vensara
