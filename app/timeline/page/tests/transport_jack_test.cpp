@@ -219,6 +219,9 @@ constexpr Ms kBriskBeatMs = 300;
 constexpr std::int64_t kBriskBeatFrames = 14'400;
 // The 5 ms tick that hands out the cues.
 constexpr std::int64_t kTickFrames = 240;
+// A message written in one cycle reaches the receiver in that cycle or, by the order of the two clients in
+// the server's graph, in the next.
+constexpr std::int64_t kDeliveryFrames = 2 * kPeriod;
 
 // The backing track's frames as recorded on the right: how far each lies from where the clip's own count puts
 // it (0 throughout for audio that plays on without a repeat or a gap), and the longest run of silence.
@@ -325,7 +328,8 @@ TEST_F(TransportJack, MidiLandsWithItsClickAndTheBackingPlaysOnThroughReschedule
     RecordProperty("offsets_after", describeOffsets(after));
     for (std::size_t beat = 0; beat < offsets.size(); ++beat) {
         EXPECT_GE(offsets[beat], -kPeriod) << "the note of beat " << beat << " came ahead of its click";
-        EXPECT_LE(offsets[beat], kTickFrames + kPeriod) << "the note of beat " << beat << " came late";
+        EXPECT_LE(offsets[beat], kTickFrames + kDeliveryFrames)
+            << "the note of beat " << beat << " came late";
     }
 
     const Continuity backing = continuityOf(audio, kClipFrames);
