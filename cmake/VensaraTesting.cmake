@@ -12,6 +12,44 @@ endif()
 set(VENSARA_SCREENSHOTS "${CMAKE_BINARY_DIR}/screenshots")
 file(MAKE_DIRECTORY "${VENSARA_SCREENSHOTS}")
 
+# vensara_set_test_environment(<test> <VAR=value...>)
+# Sets a test's environment. Under Wine, Qt's own settings go under Wine's names: Wine hands a Windows program
+# no QT_ variable of the Linux side (where they are the machine's Qt settings), only WINEQT_ ones under their
+# QT_ names. Qt's plug-ins (the offscreen platform of the widget tests) are found in the prefix.
+function(vensara_set_test_environment test)
+    set(environment ${ARGN})
+    if(CMAKE_CROSSCOMPILING)
+        list(APPEND environment "QT_PLUGIN_PATH=${VENSARA_WINDOWS_PREFIX}/plugins")
+        list(TRANSFORM environment PREPEND WINE REGEX "^QT_")
+    endif()
+    if(environment)
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+endfunction()
+
+# vensara_copy_test_libraries(<test> <libraries...>)
+# A library that names shared libraries in its VENSARA_LOADED_BESIDE property has tests that load them at run
+# time. On Windows the tests find them in folders beside themselves, of the names of the folders they were
+# built in (the build's paths are Linux paths there), so each test gets copies.
+function(vensara_copy_test_libraries test)
+    foreach(library IN LISTS ARGN)
+        set(loaded)
+        if(TARGET ${library})
+            get_target_property(loaded ${library} VENSARA_LOADED_BESIDE)
+        endif()
+        if(NOT loaded)
+            continue()
+        endif()
+        foreach(shared IN LISTS loaded)
+            set(folder "$<TARGET_FILE_DIR:${test}>/$<PATH:GET_FILENAME,$<TARGET_FILE_DIR:${shared}>>")
+            add_custom_command(TARGET ${test} POST_BUILD
+                COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
+                COMMAND "${CMAKE_COMMAND}" -E copy_if_different $<TARGET_FILE:${shared}> "${folder}"
+                VERBATIM)
+        endforeach()
+    endforeach()
+endfunction()
+
 # vensara_add_test(<target> SOURCES <files...> LIBS <libraries...> [TEST_PREFIX <text>] [ENVIRONMENT <VAR=value...>]
 #                  [RUN_SERIAL])
 # TEST_PREFIX goes before each discovered test's name, so that a family of tests can be picked with ctest -R.
@@ -27,8 +65,11 @@ function(vensara_add_test target)
         # One Wine start per executable: starting Wine for every single test case would dominate the run.
         add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
         vensara_copy_runtime_dlls(${target})
-        # Widget tests find Qt's platform plug-ins (offscreen) in the prefix.
-        set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_PLUGIN_PATH=${VENSARA_WINDOWS_PREFIX}/plugins")
+        vensara_copy_test_libraries(${target} ${ARG_LIBS})
+        vensara_set_test_environment(${target} ${ARG_ENVIRONMENT})
+        if(ARG_RUN_SERIAL)
+            set_tests_properties(${target} PROPERTIES RUN_SERIAL TRUE)
+        endif()
     else()
         # An empty value would vanish from the list and shift every property after it, so each goes in only
         # when it is given.

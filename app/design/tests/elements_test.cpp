@@ -28,10 +28,8 @@ TEST(DsTheme, ReportsWhatTheAssetsFolderLacks) {
     for (const DsFonts fonts : {DsFonts::load, DsFonts::loadedAlready}) {
         SCOPED_TRACE(static_cast<int>(fonts));
         const QStringList failed = installDsTheme(app, QStringLiteral("/nonexistent/assets"), fonts);
-        EXPECT_EQ(failed,
-                  (QStringList{
-                      QStringLiteral("/nonexistent/assets/fonts"),
-                      QStringLiteral("/nonexistent/assets/packages/vensara_live/assets/brand/vensara.svg")}));
+        EXPECT_EQ(failed, (QStringList{QStringLiteral("/nonexistent/assets/fonts"),
+                                       QStringLiteral("/nonexistent/assets/") + ds::kBrandMarkKey}));
         EXPECT_TRUE(installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR), fonts).isEmpty());
         EXPECT_EQ(dsAssetsFolder(), QStringLiteral(VENSARA_ASSETS_DIR));
     }

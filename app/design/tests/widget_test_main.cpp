@@ -1,6 +1,5 @@
 // Widget tests run with a Qt application on the offscreen platform and the theme of the build's assets
-// folder; on Windows, whose Qt has only the system's platform, in real windows (Wine's, on a virtual
-// display).
+// folder, on both systems.
 #include "design_theme.h"
 
 #include <QApplication>
@@ -10,11 +9,9 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-#endif
     QApplication app(argc, argv);
     const QStringList failed = vensara::installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR));
     if (!failed.isEmpty()) {

@@ -2,6 +2,7 @@
 // whose input records silence in real time.
 #include "audio_cue_engine.h"
 #include "manual_audio_loop.h"
+#include "stub_engine_control.h"
 #include "task_result.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,9 @@ struct AudioCueOnRealEngine : testing::Test {
         std::filesystem::remove_all(folder);
         auto owned = std::make_unique<test_support::ManualAudioLoop>();
         loop = owned.get();
-        engine = std::make_unique<AudioEngine>([] { return NativeAudio::open(VENSARA_NULL_ENGINE_FOLDER); },
-                                               store, std::move(owned));
+        engine = std::make_unique<AudioEngine>(
+            [] { return NativeAudio::open(test_support::testEngineFolder(VENSARA_NULL_ENGINE_FOLDER)); },
+            store, std::move(owned));
     }
 
     void TearDown() override {

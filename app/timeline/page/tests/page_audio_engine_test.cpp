@@ -9,6 +9,7 @@
 #include "page_audio.h"
 #include "page_document.h"
 #include "run_until.h"
+#include "stub_engine_control.h"
 #include "task_result.h"
 #include "transport.h"
 
@@ -45,8 +46,9 @@ protected:
     void SetUp() override {
         LibraryFolder::SetUp();
         audioStore.emplace(folder() / "support");
-        engine = std::make_unique<AudioEngine>([] { return NativeAudio::open(VENSARA_NULL_ENGINE_FOLDER); },
-                                               *audioStore, makeQtAudioLoop());
+        engine = std::make_unique<AudioEngine>(
+            [] { return NativeAudio::open(test_support::testEngineFolder(VENSARA_NULL_ENGINE_FOLDER)); },
+            *audioStore, makeQtAudioLoop());
         const auto started = follow(engine->initialize());
         ASSERT_TRUE(runUntil([&] { return started->done; }, 10s));
         ASSERT_TRUE(engine->ready()) << engine->lastError().value_or("");
@@ -105,6 +107,7 @@ protected:
         return folder() / "picked" / name;
     }
 
+#ifndef _WIN32
     // Makes the file with sox, of the format its name ends with.
     std::filesystem::path sox(const std::string& name, const std::string& layout = kStereo,
                               const std::string& effect = kTone) const {
@@ -113,6 +116,7 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return file;
     }
+#endif
 
     // The names in the audio store's folder.
     std::vector<std::filesystem::path> storedAudio() const {
@@ -136,7 +140,9 @@ protected:
     }
 
     // The song as the library file holds it, read by a store of its own.
-    Song storedSong() const { return LibraryStore::openFile(database()).song(songId); }
+    Song storedSong() const {
+        return LibraryStore::openFile(database()).song(songId);
+    }
 
     int m_argc = 1;
     char m_name[17] = "page_audio_null";
@@ -191,6 +197,9 @@ TEST_F(PageAudioEngine, TakeIsFiledAsAnAudioCueInItsSublaneAtThePlayheadOfRec) {
     EXPECT_EQ(stored->laneId(), laneId);
     EXPECT_EQ(stored->audioDurationMs(), take->audioDurationMs());
 }
+
+#ifndef _WIN32
+// The files to import are made by sox, which Windows lacks here.
 
 // Each file goes into a sublane of its own, named after the file, as long as the engine decodes it.
 TEST_F(PageAudioEngine, ImportedFilesBecomeBackingCuesInNewSublanes) {
@@ -257,6 +266,7 @@ TEST_F(PageAudioEngine, FileLongerThanAnHourIsRefusedBeforeItIsDecoded) {
     // Decoding the hour takes tens of seconds and over a gigabyte; the file's header tells its length.
     EXPECT_LT(tookMs, 5000) << "the file was decoded before it was refused";
 }
+#endif
 
 } // namespace
 } // namespace vensara

@@ -540,8 +540,10 @@ TEST(PageScreen, ThePageHoldsTheKeyboardUntilAFieldIsChosen) {
     EXPECT_TRUE(s.screen->hasFocus());
 }
 
+#ifndef _WIN32
 // The library screen's button and the window manager switch the same window: the page's button shows the
-// window's state, whoever switched it.
+// window's state, whoever switched it. On Windows the switch acts on the host's own window, which the real
+// program's test switches.
 TEST(PageScreen, FullScreenButtonShowsTheWindowsOwnState) {
     Screen s({1280, 720});
     s.screen->setObjectName(screens::kHostWindowClass);
@@ -567,6 +569,7 @@ TEST(PageScreen, FullScreenButtonShowsTheWindowsOwnState) {
     EXPECT_EQ(tooltipOf(button), "Leave fullscreen (F11)");
     EXPECT_FALSE(screens::WindowsWindow::toggleFullscreen());
 }
+#endif
 
 TEST(PageScreen, CanvasGetsThePageValuesAndItsCallbacks) {
     std::vector<Ms> seeks;
