@@ -85,6 +85,10 @@ shot 3_song_page
 click "${page_back[@]}" "\"Back to songs\" did not leave the page"
 shot 4_songs_pane
 
+# The caller's own steps on the songs pane, if it has any; they may add copies of the song.
+songs_expected=1
+if declare -F songs_pane_steps >/dev/null; then songs_pane_steps; fi
+
 request_close || fail "the close request could not be sent"
 for _ in $(seq 300); do
     if ! kill -0 "$program_pid" 2>/dev/null; then break; fi
@@ -97,7 +101,8 @@ program_pid=
 ((code == 0)) || fail "the program ended with $code"
 
 [[ $(query "select count(*) from setlists") == 1 ]] || fail "the library holds $(query "select count(*) from setlists") collections"
-[[ $(query "select count(*) from songs") == 1 ]] || fail "the library holds $(query "select count(*) from songs") songs"
-stored=$(query "select l.name || '/' || s.name from songs s join setlists l on l.id = s.setlist_id")
+[[ $(query "select count(*) from songs") == "$songs_expected" ]] ||
+    fail "the library holds $(query "select count(*) from songs") songs, not $songs_expected"
+stored=$(query "select distinct l.name || '/' || s.name from songs s join setlists l on l.id = s.setlist_id")
 [[ $stored == "$collection/$song" ]] || fail "the library holds \"$stored\", not \"$collection/$song\""
 echo "The library holds the collection \"$collection\" with the song \"$song\"; screenshots in $screenshots."

@@ -35,7 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in Xvfb xdotool import sqlite3 wine wineserver wineboot; do
+for tool in Xvfb xdotool import sqlite3 unzip wine wineserver wineboot; do
     command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup installs it"
 done
 work=$(mktemp -d /tmp/vensara-wine-program-test-XXXXXX)
@@ -67,4 +67,86 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 read -r window_x window_y window_width window_height < <(wine "$client_area" 2>/dev/null </dev/null | tr -d '\r') ||
     fail "the program's window was not found for its content's place"
 request_close() { wine "$close_request" >/dev/null 2>&1 </dev/null; }
+
+# The system's open and save dialogs as Wine draws them: windows of their own, which take the path typed into
+# their name field.
+shown_windows() {
+    local id names=()
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        names+=("\"$(xdotool getwindowname "$id" 2>/dev/null)\"")
+    done
+    echo "${names[*]}"
+}
+choose_in_dialog() {
+    local title=$1 path=$2 dialog
+    for _ in $(seq $((150 * patience))); do
+        dialog=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) || true
+        if [[ -n $dialog ]]; then break; fi
+        sleep 0.2
+    done
+    if [[ -z $dialog ]]; then
+        shot "5_no_${title// /_}_dialog"
+        fail "no \"$title\" dialog opened within $((30 * patience)) seconds (windows shown: $(shown_windows))"
+    fi
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    sleep 1
+    shot "5_${title// /_}_dialog"
+    # The name field has the keyboard; what it shows is replaced.
+    xdotool key End shift+Home
+    xdotool type --delay 20 "$(winepath -w "$path" 2>/dev/null)"
+    xdotool key Return
+    for _ in $(seq 100); do
+        if ! xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then return; fi
+        sleep 0.1
+    done
+    fail "the \"$title\" dialog stayed open after the path was given"
+}
+content_area() { wine "$client_area" 2>/dev/null </dev/null | tr -d '\r'; }
+
+# The song goes out as a package and comes back in as a second copy, through the program's own dialogs; then
+# the host's window goes to full screen on its monitor and back by the library's button.
+songs_pane_steps() {
+    local song_options=($((window_width - 25)) 114) import_song=($((window_width - 59)) 64)
+    local package="$work/exported song.vnt"
+    click "${song_options[@]}" "the song's options opened no menu"
+    # Rename, then "Export song…".
+    xdotool key Down Down Return
+    choose_in_dialog Save "$package"
+    for _ in $(seq $((100 * patience))); do
+        if [[ -s $package ]]; then break; fi
+        sleep 0.1
+    done
+    shot 6_exported
+    [[ -s $package ]] || fail "the song was not exported to $package"
+    unzip -l "$package" | grep -q ' song\.json$' || fail "the exported package holds no song.json"
+
+    click "${import_song[@]}" "\"Import a song package\" opened no dialog"
+    choose_in_dialog Open "$package"
+    wait_for_query "select count(*) from songs" 2 "the package was not imported"
+    songs_expected=2
+    sleep 0.5
+    shot 7_imported
+
+    # The library's full-screen button, the second from the right of its top bar, switches the host's window;
+    # the content then covers the whole screen, and afterwards its place in the frame again.
+    local framed
+    framed=$(content_area)
+    switch_fullscreen "0 0 1600 900"
+    shot 8_fullscreen
+    switch_fullscreen "$framed"
+}
+switch_fullscreen() {
+    local shown
+    xdotool mousemove --sync $((window_x + window_width - 67)) $((window_y + 22)) click 1
+    rest
+    for _ in $(seq $((50 * patience))); do
+        shown=$(content_area)
+        if [[ $shown == "$1" ]]; then break; fi
+        sleep 0.1
+    done
+    [[ $shown == "$1" ]] || fail "the full-screen button left the window's content at \"$shown\", not \"$1\""
+    read -r window_x window_y window_width window_height <<<"$shown"
+    window_size=${window_width}x${window_height}
+    sleep 0.5
+}
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/program_scenario.sh"
