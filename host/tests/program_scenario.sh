@@ -4,7 +4,8 @@
 # that collection and that song afterwards.
 #
 # The caller sets `screenshots` (folder), `shot_prefix`, `db` (the library file), `program_pid` and
-# `patience` (how many times the usual waits the program may take), and defines `fail` and `request_close`.
+# `patience` (how many times the usual waits the program may take), and defines `request_close`; `fail` comes
+# from host/tests/program_harness.sh.
 
 collection="Spring Tour 2027"
 song="Opening Night"

@@ -8,47 +8,15 @@ set -euo pipefail
 tree=$1 close_request=$2 screenshots=$3 suppressions=$4
 shot_prefix=program patience=1
 
-work=
-program_pid=
-xvfb_pid=
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/program_harness.sh"
 
-fail() {
-    echo "FAILED: $*" >&2
-    if [[ -s $work/program.log ]]; then
-        echo "--- the program's output:" >&2
-        cat "$work/program.log" >&2
-    fi
-    exit 1
-}
-
-cleanup() {
-    if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    if [[ -n $work ]]; then rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-for tool in Xvfb xdotool import sqlite3; do
-    command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup installs it"
-done
+require_tools Xvfb xdotool import sqlite3
 work=$(mktemp -d /tmp/vensara-program-test-XXXXXX)
 mkdir -p "$screenshots" "$work/home" "$work/data" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 db="$work/data/ov.vensara/Vensara/library.sqlite3"
 
-# Xvfb picks a free display and writes its number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    if [[ -s $work/display ]]; then break; fi
-    sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb could not be started: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_display
 
 # A sound card that discards what it plays, and no JACK server or sound server of the machine's: the program
 # must run the same wherever the test does.

@@ -11,45 +11,17 @@ tree=$1 close_request=$2 client_area=$3 screenshots=$4
 # Wine starts the program and its dialogs more slowly than Linux.
 shot_prefix=wine_program patience=3
 
-work=
-program_pid=
-xvfb_pid=
-
-fail() {
-    echo "FAILED: $*" >&2
-    if [[ -s $work/program.log ]]; then
-        echo "--- the program's output:" >&2
-        cat "$work/program.log" >&2
-    fi
-    exit 1
-}
-
-cleanup() {
-    if [[ -n $program_pid ]]; then kill -KILL "$program_pid" 2>/dev/null || true; fi
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/program_harness.sh"
+# The Wine server of the test's own prefix goes before the X server it draws on.
+end_system() {
     if [[ -n $work ]]; then WINEPREFIX="$work/wineprefix" wineserver -k 2>/dev/null || true; fi
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    if [[ -n $work ]]; then rm -rf "$work"; fi
 }
-trap cleanup EXIT
 
-for tool in Xvfb xdotool import sqlite3 unzip wine wineserver wineboot; do
-    command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup installs it"
-done
+require_tools Xvfb xdotool import sqlite3 unzip wine wineserver wineboot
 work=$(mktemp -d /tmp/vensara-wine-program-test-XXXXXX)
 mkdir -p "$screenshots"
 
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    if [[ -s $work/display ]]; then break; fi
-    sleep 0.1
-done
-[[ -s $work/display ]] || fail "Xvfb could not be started: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_display
 
 # A fresh Wine prefix: no library, no settings of an earlier run.
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
