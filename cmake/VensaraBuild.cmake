@@ -5,6 +5,12 @@ if(VENSARA_SANITIZE)
     add_link_options(-fsanitize=${VENSARA_SANITIZE})
 endif()
 
+# Native builds link with mold: our test executables link the whole program each, which GNU ld took about a
+# sixth of a build for.
+if(NOT CMAKE_CROSSCOMPILING)
+    add_link_options(-fuse-ld=mold)
+endif()
+
 # Shared libraries refuse unresolved symbols at link time, except where clang's sanitizers link their runtime
 # into the executable alone, which then resolves them as the library loads.
 if(VENSARA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

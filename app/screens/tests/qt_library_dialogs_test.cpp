@@ -6,7 +6,6 @@
 #include "qt_library_dialogs.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#ifndef _WIN32
+// Qt for Windows is built without its own file dialog: Windows shows the system's.
+#include <QFileDialog>
+#endif
 
 namespace vensara {
 namespace {
@@ -27,7 +31,11 @@ struct QtLibraryDialogsTest : DialogWindow {
     QtLibraryDialogsTest()
         : DialogWindow(QSize(900, 640)) {}
 
-    QFileDialog* fileDialog() const { return window.findChild<QFileDialog*>(); }
+#ifndef _WIN32
+    QFileDialog* fileDialog() const {
+        return window.findChild<QFileDialog*>();
+    }
+#endif
 };
 
 TEST_F(QtLibraryDialogsTest, TheNameComesBackTrimmedAsUtf8) {

@@ -12,7 +12,6 @@
 #include "text_cue_editor.h"
 #include "transport_fixture.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +21,11 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#ifndef _WIN32
+// Qt for Windows is built without its own file dialog: Windows shows the system's.
+#include <QFileDialog>
+#endif
 
 namespace vensara {
 namespace {

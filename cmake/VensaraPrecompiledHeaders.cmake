@@ -1,0 +1,41 @@
+# Precompiled headers for our own targets: the common headers of cmake/precompiled_headers.h, compiled once per
+# target that has several sources to share them (with one source, compiling them apart costs as much as it
+# saves). Applied after every target is defined, so that no folder has to ask for it.
+
+function(vensara_compiled_sources target out)
+    get_target_property(sources ${target} SOURCES)
+    set(count 0)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "\\.(cpp|cc)$")
+            math(EXPR count "${count} + 1")
+        endif()
+    endforeach()
+    # Qt's meta-object code is compiled as one more source.
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+        math(EXPR count "${count} + 1")
+    endif()
+    set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+function(vensara_precompile_headers_in directory)
+    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+            vensara_compiled_sources(${target} count)
+            if(count GREATER_EQUAL 2)
+                target_precompile_headers(${target} PRIVATE
+                    "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/precompiled_headers.h>")
+            endif()
+        endif()
+    endforeach()
+    get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        # Third-party projects built beside ours (GoogleTest for the cross build) keep their own settings.
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${subdirectory}" NORMALIZE ours)
+        if(ours)
+            vensara_precompile_headers_in("${subdirectory}")
+        endif()
+    endforeach()
+endfunction()
