@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <system_error>
+#include <utility>
 
 namespace vensara {
 
@@ -96,7 +97,14 @@ QVariant AudioEngine::runAction(const QVariantMap& request) {
         return storeSettings(request);
     }
     if (name == "start") {
-        playFrom(request::optionalNumber(request, "start", "time").value_or(m_position));
+        const double time = request::optionalNumber(request, "start", "time").value_or(m_position - m_offset);
+        const double offset = request::optionalNumber(request, "start", "offset").value_or(0);
+        if (m_playing && offset != 0) {
+            m_offset = offset; // goes on from m_position, on the running time line
+            m_songFrom = time;
+        } else {
+            playFrom(time);
+        }
         m_playing = true;
         m_lastWatchPosition = -1; // the new start is not a stall
         applySettings();
@@ -113,6 +121,7 @@ QVariant AudioEngine::runAction(const QVariantMap& request) {
     }
     if (name == "stop") {
         m_playing = false;
+        m_offset = 0;
         m_native->stop();
         return true;
     }
@@ -271,7 +280,11 @@ QVariant AudioEngine::storeSettings(const QVariantMap& request) {
 QVariant AudioEngine::selectMainOutput(const QVariantMap& request) {
     const std::string id = request::nativeDeviceId(request::text(request, "output", "id"));
     const bool moved = id != m_mainOutputId;
-    m_mainOutputId = id;
+    const std::string before = std::exchange(m_mainOutputId, id);
+    if (!routeMainOutput()) {
+        m_mainOutputId = before;
+        throw StateError("Could not open the selected output.");
+    }
     for (const auto& [lane, gain] : m_laneGains) {
         sendRoute(lane, routeOf(lane));
     }
@@ -325,8 +338,13 @@ bool AudioEngine::sendRoute(const std::string& lane, const AudioRoute& route) {
     return m_native->routeLane(lane, device, route.channel, route.width);
 }
 
+// The engine's clock and its preview follow the output of this lane.
+bool AudioEngine::routeMainOutput() {
+    return m_native->routeLane(kMainLane, m_mainOutputId, 0, 2);
+}
+
 void AudioEngine::applySettings() {
-    m_native->beatOrigin(m_beatOrigin, m_beatIndex);
+    m_native->beatOrigin(m_beatOrigin + m_offset, m_beatIndex);
     m_native->clickVoice(m_cymbal);
     m_native->settings(m_bpm, m_clickEnabled, m_beatsPerBar, m_beatUnit, m_metronomeVolume);
 }
@@ -338,6 +356,7 @@ void AudioEngine::playFrom(double position) {
         m_native->stop();
     }
     m_position = position;
+    m_offset = 0;
 }
 
 // While playing, this continues where the engine is heard: m_position is still the one it was started from.
@@ -350,7 +369,18 @@ void AudioEngine::reschedule() {
         if (clip.time > m_duration) {
             continue; // starts after the song's end; one that starts exactly there is scheduled
         }
-        m_native->schedule(clip.id, clip.lane, clip.time, m_position, clip.crop, clip.heard);
+        if (m_offset == 0) {
+            m_native->schedule(clip.id, clip.lane, clip.time, m_position, clip.crop, clip.heard);
+            continue;
+        }
+        // On the pre-roll's time line the engine runs from before the song's start: what lies before it is
+        // cut off, so that it does not sound over the count.
+        const double cut = std::max(0.0, m_songFrom - clip.time);
+        if (clip.heard > 0 && clip.heard <= cut) {
+            continue;
+        }
+        m_native->schedule(clip.id, clip.lane, clip.time + cut + m_offset, m_position, clip.crop + cut,
+                           clip.heard > 0 ? clip.heard - cut : clip.heard);
     }
 }
 

@@ -127,6 +127,11 @@ void AudioEngine::watch() {
             return; // the next tick tries again
         }
         m_laneGains.clear();
+        m_offset = 0;
+        // The rebuilt engine plays on the default output until told the main output again.
+        if (!m_mainOutputId.empty() && !routeMainOutput()) {
+            audioFail("Could not open the selected output.");
+        }
         if (m_onRecovered && *m_onRecovered) {
             (*m_onRecovered)();
         }

@@ -38,6 +38,8 @@ struct AudioDevice {
 };
 
 inline constexpr std::chrono::milliseconds kHealthCheckPeriod{2000};
+// The engine's lane whose route names the main output: the one its clock and its preview follow.
+inline constexpr char kMainLane[] = "main";
 
 // The one audio engine controller of the process. It turns action requests into calls of the native engine
 // and keeps what the engine must be told again after a re-routing or a restart: the prepared clips, lane
@@ -49,6 +51,11 @@ inline constexpr std::chrono::milliseconds kHealthCheckPeriod{2000};
 // id "default" names the system default device. Failures are VensaraError subclasses; a wrong-typed key is an
 // ArgumentError naming it, and what the request stored before that key stays stored. Only audio and backing
 // lanes ever reach the engine: "mix" gains and "route" routes of other lanes are not sent.
+//
+// "start" may give an "offset": while the engine plays (a pre-roll), the song then goes on on the running
+// time line, `time` sounding where that line reads `time` + offset, so that nothing restarts between the two.
+// The offset holds until the next start, seek or stop; positions and click settings are the song's own
+// throughout.
 //
 // Listeners connect to `changed`, emitted when the engine becomes ready, when a device refresh starts and
 // ends, when an output is selected and with every reported failure; never once closing has begun.
@@ -97,6 +104,9 @@ public:
     const std::optional<std::string>& lastError() const { return m_lastError; }
     // The opened engine, none before the start and after close; the page reads waveform peaks through it.
     const std::shared_ptr<NativeAudio>& native() const { return m_native; }
+    // Seconds by which the engine's time line runs ahead of the song's since the last start (0 but after a
+    // pre-roll): the song's position is the engine's less this.
+    double timelineOffset() const { return m_offset; }
 
     // Devices: the lists of the last refresh; the chosen input and output ("default": the system default).
     const std::vector<AudioDevice>& inputs() const { return m_inputs; }
@@ -189,6 +199,7 @@ private:
     void applySettings();
     void playFrom(double position);
     void reschedule();
+    bool routeMainOutput();
     enum class ClipLoad { loaded, missing, undecodable };
     ClipLoad loadClip(const std::string& id);
     void releaseUnpreparedClips();
@@ -208,7 +219,9 @@ private:
     std::shared_ptr<NativeAudio> m_native;
     std::vector<Clip> m_clips;
     std::vector<std::pair<std::string, double>> m_laneGains; // in the order the lanes were first mixed
-    double m_position = 0;
+    double m_position = 0;                                   // the engine's start position
+    double m_offset = 0;                                     // the engine's time line less the song's
+    double m_songFrom = 0; // where the song plays from on a time line with an offset
     double m_metronomeVolume = 0.6;
     double m_duration = 60;
     double m_bpm = 120;

@@ -70,7 +70,10 @@ VN_API int32_t vn_lane_gain(const char* lane, float gain);
  * (stereo: L, R; any other width becomes 2). Repeating the current route changes nothing. Moving a lane to
  * another output silences its scheduled voices until they are scheduled again. Answers -1 when the lane
  * cannot be made or the output cannot be opened (8 outputs at most); the lane then keeps its old route,
- * except when its new sound group cannot be made, which frees the lane. */
+ * except when its new sound group cannot be made, which frees the lane.
+ * The lane named "main" plays nothing: its output is the main output, whose clock vn_position answers and on
+ * which vn_preview plays. Without that lane (as after vn_init and vn_restart) the main output is the
+ * default output. */
 VN_API int32_t vn_lane_route(const char* lane, const char* device_id, int32_t first_channel, int32_t width);
 
 /* Answers the highest absolute sample that reached any output since the previous call (0.0 when nothing
@@ -138,8 +141,8 @@ VN_API int32_t vn_start(double position);
 /* Stops the transport, the preview, every voice and the click. The start position is kept. */
 VN_API void vn_stop(void);
 
-/* Answers the transport position in seconds as it is heard on output slot 0: while running, the start
- * position plus the time slot 0 has rendered since the start less its device's output latency (its
+/* Answers the transport position in seconds as it is heard on the main output: while running, the start
+ * position plus the time that output has rendered since the start less its device's output latency (its
  * periods, the one being played included); before the output is heard at the start position (the start
  * lead and the latency), a position just before it, so that the caller can tell how long it still takes.
  * It moves on with each period the device takes. Otherwise the position given to the last vn_start (0.0
@@ -152,9 +155,9 @@ VN_API int32_t vn_running(void);
 /* Answers 48000, the sample rate of every output. */
 VN_API int32_t vn_sample_rate(void);
 
-/* Plays the whole clip `clip` at once on the main output (slot 0), outside the transport, lanes and routes,
- * replacing a running preview. Answers -1 for an unknown clip, no main output, or a sound miniaudio
- * refused. */
+/* Plays the whole clip `clip` at once on the main output (see vn_lane_route), outside the transport, lanes
+ * and routes, replacing a running preview. Answers -1 for an unknown clip, no main output, or a sound
+ * miniaudio refused. */
 VN_API int32_t vn_preview(const char* clip);
 
 /* Stops the preview when one plays. */

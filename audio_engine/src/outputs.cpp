@@ -15,12 +15,11 @@ namespace vensara::audio {
 
 namespace {
 
-// The transport's time line on an output opened while it runs: the same distance to the start frame as
-// output slot 0 has now, so that what is scheduled there keeps step with the rest.
+// The transport's time line on an output opened while it runs: the same distance to the start frame as the
+// main output has now, so that what is scheduled there keeps step with the rest.
 std::int64_t startClockWhileRunning(OutputSlot& slot) {
-    EngineState& state = engineState();
     auto now = static_cast<std::int64_t>(ma_engine_get_time_in_pcm_frames(&slot.soundEngine));
-    OutputSlot& main = state.outputs[0];
+    OutputSlot& main = mainOutput();
     if (!main.inUse || &main == &slot) {
         return now;
     }
@@ -66,6 +65,12 @@ bool applyLaneRouting(LaneSlot& lane) {
 }
 
 } // namespace
+
+OutputSlot& mainOutput() {
+    EngineState& state = engineState();
+    LaneSlot* lane = findOrCreateLane(kMainLane, false);
+    return state.outputs[lane != nullptr ? lane->outputSlot : 0];
+}
 
 ma_uint64 startLead(ma_engine& engine) {
     return 2 * static_cast<ma_uint64>(engine.nodeGraph.processingSizeInFrames) + kSampleRate / 25;

@@ -16,6 +16,12 @@ ma_node* outputTarget(OutputSlot& slot);
 // (null or over-long name, all 64 lanes in use, no default output).
 LaneSlot* findOrCreateLane(const char* name, bool create);
 
+// The lane whose route names the main output: it plays nothing of its own.
+inline constexpr char kMainLane[] = "main";
+
+// The slot of the main output: that of the lane `kMainLane` when it exists, else slot 0 (the default output).
+OutputSlot& mainOutput();
+
 // Releases everything that plays, every lane and every output slot, and stops the transport.
 void closeAllOutputs();
 

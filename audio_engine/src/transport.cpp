@@ -148,7 +148,7 @@ void stopPlaybackOfClip(int clip) {
 
 double transportPosition() {
     EngineState& state = engineState();
-    OutputSlot& main = state.outputs[0];
+    OutputSlot& main = mainOutput();
     if (!state.transport.running || !main.inUse) {
         return state.transport.startPosition;
     }
@@ -258,7 +258,7 @@ VN_API int32_t vn_sample_rate(void) {
 VN_API int32_t vn_preview(const char* clip) {
     EngineState& state = engineState();
     int clipIndex = findClip(clip);
-    OutputSlot& main = state.outputs[0];
+    OutputSlot& main = mainOutput();
     if (clipIndex < 0 || !main.inUse) {
         return -1;
     }

@@ -44,7 +44,8 @@ protected:
         return channelOf(renderOutput(0, static_cast<ma_uint64>(frames)), 2, 0);
     }
 
-    FakeAudio m_audio{{{"Main", 2, true}}, {}};
+    // The interface a show chooses as its main output, heard later than the default device.
+    FakeAudio m_audio{{{"Main", 2, true}, {"Interface", 2, false, 5}}, {}};
     ScratchFolder m_folder;
 };
 
@@ -189,6 +190,38 @@ TEST_F(Transport, PositionFollowsWhatTheMainOutputHasRenderedLessItsLatency) {
     EXPECT_EQ(vn_running(), 0);
     EXPECT_EQ(vn_position(), 12.5);
     EXPECT_EQ(vn_sample_rate(), 48000);
+}
+
+// Once a main output is chosen, the position is what is heard there, however the default device's clock runs:
+// one that stands still holds the position while the default device plays on, and the preview sounds there.
+TEST_F(Transport, PositionAndPreviewFollowTheChosenMainOutput) {
+    const std::string interface = FakeAudio::idText(true, 1);
+    ASSERT_EQ(vn_lane_route("main", interface.c_str(), 0, 2), 0);
+    ASSERT_EQ(vn_output_count(), 2);
+    ASSERT_EQ(vn_start(2.0), 0);
+    OutputSlot& chosen = engineState().outputs[1];
+    const std::int64_t latency = 5 * kFakePeriod;
+    const double before = 2.0 - static_cast<double>(chosen.startClock + latency) / kRate;
+    EXPECT_DOUBLE_EQ(vn_position(), before);
+
+    renderOutput(0, 2 * kRate); // the default device runs on alone: the main output stands still
+    EXPECT_DOUBLE_EQ(vn_position(), before);
+    renderOutput(1, static_cast<ma_uint64>(chosen.startClock + latency) + kRate / 2);
+    EXPECT_DOUBLE_EQ(vn_position(), 2.5);
+    renderOutput(0, kRate);
+    EXPECT_DOUBLE_EQ(vn_position(), 2.5);
+    vn_stop();
+
+    ASSERT_EQ(vn_preview("ten"), 0);
+    EXPECT_EQ(firstSoundingFrame(renderOutput(0, 2000), 0.0f), -1) << "the preview sounded on the default";
+    EXPECT_GE(firstSoundingFrame(renderOutput(1, 2000), 0.0f), 0) << "the preview did not sound on the main";
+    vn_preview_stop();
+
+    // Rebuilt, the engine has no main lane until it is routed again: the default is the main output.
+    ASSERT_EQ(vn_restart(), 0);
+    ASSERT_EQ(vn_start(0.0), 0);
+    renderOutput(0, static_cast<ma_uint64>(startClock() + kLatency) + kRate);
+    EXPECT_DOUBLE_EQ(vn_position(), 1.0);
 }
 
 // Started again from the position it runs from, the transport keeps its time line: a clip scheduled again

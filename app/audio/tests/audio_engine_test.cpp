@@ -151,7 +151,8 @@ TEST_F(AudioEngineRequests, EachActionMakesItsNativeCallsAndAnswers) {
         {{{"action", "route"}, {"lane", "events"}, {"route", "dev|1|1"}}, {}, true},
         {{{"action", "route"}, {"lane", "metronome"}}, {"vn_metronome_route '' 0 2"}, true},
         {{{"action", "output"}, {"id", "default"}},
-         {"vn_lane_route 'audio-1' '' 0 2", "vn_lane_route 'backing' '' 0 2", "vn_metronome_route '' 0 2"},
+         {"vn_lane_route 'main' '' 0 2", "vn_lane_route 'audio-1' '' 0 2", "vn_lane_route 'backing' '' 0 2",
+          "vn_metronome_route '' 0 2"},
          true},
     };
     for (const Case& c : cases) {
@@ -314,9 +315,9 @@ TEST_F(AudioEngineRequests, OutputChosenWhilePlayingReschedulesTheClipsThere) {
     send({{"action", "start"}, {"time", 0}});
     stub.clearCalls();
     send({{"action", "output"}, {"id", "usb"}});
-    EXPECT_EQ(stub.calls(),
-              (Calls{"vn_lane_route 'audio-1' 'usb' 0 2", "vn_metronome_route 'click' 0 1", "vn_start 0",
-                     "vn_lane_gain 'audio-1' 0.5", "vn_schedule 'a' 'audio-1' 1 0 0 1"}));
+    EXPECT_EQ(stub.calls(), (Calls{"vn_lane_route 'main' 'usb' 0 2", "vn_lane_route 'audio-1' 'usb' 0 2",
+                                   "vn_metronome_route 'click' 0 1", "vn_start 0",
+                                   "vn_lane_gain 'audio-1' 0.5", "vn_schedule 'a' 'audio-1' 1 0 0 1"}));
     stub.clearCalls();
     send({{"action", "output"}, {"id", "usb"}});
     EXPECT_TRUE(stub.callsOf({"vn_start"}).empty()) << "the same output again moves nothing";
@@ -347,6 +348,48 @@ TEST_F(AudioEngineRequests, ReschedulesWhilePlayingContinueWhereTheEngineIsHeard
     }
     EXPECT_DOUBLE_EQ(engine->native()->position(), heard + 1.5);
     EXPECT_EQ(stub.callsOf({"vn_start"}), (Calls{"vn_start 1.5", "vn_start 1.5", "vn_start 1.5"}));
+}
+
+// A pre-roll from 1.5 s hands over to the song from 1 s, heard at the count's end (3.5 s): the engine goes on
+// on its time line, the song's clicks and clips 2.5 s later on it, what lies before the song's start cut off.
+TEST_F(AudioEngineRequests, StartWithAnOffsetGoesOnOnTheRunningTimeLine) {
+    storeAudio("a");
+    storeAudio("b");
+    storeAudio("c");
+    send(prepareOf({clip("a", 0.5), clip("b", 0.25, "audio-1", 0, 0.5), clip("c", 2, "audio-1", 0.5, 0)}));
+    send({{"action", "start"}, {"time", 1.5}});
+    send({{"action", "settings"},
+          {"bpm", 120},
+          {"beatsPerBar", 4},
+          {"beatUnit", 4},
+          {"enabled", true},
+          {"duration", 60},
+          {"beatOrigin", 1},
+          {"beatIndex", 2}});
+    stub.advance(1.75);
+    const double heard = engine->native()->position();
+    stub.clearCalls();
+    send({{"action", "start"}, {"time", 1}, {"offset", 2.5}});
+    EXPECT_EQ(stub.callsOf({"vn_stop", "vn_start", "vn_beat_origin", "vn_schedule"}),
+              (Calls{"vn_beat_origin 3.5 2", "vn_start 1.5", "vn_schedule 'a' 'audio-1' 3.5 1.5 0.5 0.5",
+                     "vn_schedule 'c' 'audio-1' 4.5 1.5 0.5 0"}));
+    EXPECT_DOUBLE_EQ(engine->timelineOffset(), 2.5);
+    EXPECT_DOUBLE_EQ(engine->native()->position(), heard) << "the engine's time line went on";
+
+    // A seek starts afresh on the song's own time line.
+    stub.clearCalls();
+    send({{"action", "seek"}, {"time", 2}});
+    EXPECT_DOUBLE_EQ(engine->timelineOffset(), 0);
+    EXPECT_EQ(stub.callsOf({"vn_start", "vn_schedule"}),
+              (Calls{"vn_start 2", "vn_schedule 'a' 'audio-1' 0.5 2 0 1",
+                     "vn_schedule 'b' 'audio-1' 0.25 2 0 0.5", "vn_schedule 'c' 'audio-1' 2 2 0.5 0"}));
+
+    // Without a running engine there is no time line to go on with.
+    send({{"action", "stop"}});
+    stub.clearCalls();
+    send({{"action", "start"}, {"time", 1}, {"offset", 2.5}});
+    EXPECT_DOUBLE_EQ(engine->timelineOffset(), 0);
+    EXPECT_EQ(stub.callsOf({"vn_start"}), Calls{"vn_start 1"});
 }
 
 // Three overlapping prepares, the middle one failing: each caller sees its own outcome, in call order.

@@ -30,7 +30,7 @@ std::optional<double> AudioEngineLink::heardPositionMs() const {
     if (!m_engine.ready() || !m_engine.playing() || !m_engine.native()) {
         return std::nullopt;
     }
-    return m_engine.native()->position() * 1000.0;
+    return (m_engine.native()->position() - m_engine.timelineOffset()) * 1000.0;
 }
 
 QCoro::Task<void> AudioEngineLink::route(std::string lane, AudioRoute route) {

@@ -61,6 +61,9 @@ QCoro::Task<> Transport::sendClick(bool on, std::int64_t beatIndex, Ms originMs,
 }
 
 QCoro::Task<> Transport::sendTempo(Ms t) {
+    if (preRolling()) {
+        co_return; // the count keeps its click; the song's start sends the song's
+    }
     // The song's own click replaces any count-in click, so the next tick switches a count-in that still
     // sounds back on, and the switches the click cursor has already passed are sent again.
     m_lastCountInKey.reset();
@@ -79,8 +82,8 @@ void Transport::startMix() {
 }
 
 QCoro::Task<> Transport::applyMix() {
-    if (!m_engine.ready()) {
-        co_return;
+    if (!m_engine.ready() || preRolling()) {
+        co_return; // the count keeps every lane silent; the song's start sends the mix
     }
     QCoro::Task<QVariant> mixing =
         m_engine.audio(mixRequest(m_fields.lanes, m_fields.metronomeVolume, false));
@@ -141,19 +144,19 @@ void Transport::applyCountIn(Ms time, const std::optional<CountingIn>& counting)
               "Count-in failed: ");
 }
 
-QCoro::Task<> Transport::countIn() {
+QCoro::Task<std::optional<Transport::CountLead>> Transport::countIn() {
     if (!m_fields.countInSetting || !m_engine.ready()) {
-        co_return;
+        co_return std::nullopt;
     }
     const std::shared_ptr<const TempoMap> map = grid();
     const std::vector<Ms>& beats = map->beats();
     if (beats.empty()) {
-        co_return;
+        co_return std::nullopt;
     }
     const CountIn style = *m_fields.countInSetting;
     const std::vector<Ms> run = map->runFrom(m_fields.positionMs, map->beatsFor(style));
     if (run.empty()) {
-        co_return;
+        co_return std::nullopt;
     }
     const Ms first = run.front();
     const std::size_t following = map->beatIndexAtOrAfter(first) + run.size();
@@ -167,6 +170,8 @@ QCoro::Task<> Transport::countIn() {
     const std::shared_ptr<TransportClock> clock = m_clock;
 
     std::exception_ptr failure;
+    std::optional<CountLead> lead;
+    m_preRollGeneration = m_life->generation;
     try {
         QCoro::Task<QVariant> muting =
             engine.audio(mixRequest(m_fields.lanes, m_fields.metronomeVolume, true));
@@ -184,13 +189,20 @@ QCoro::Task<> Transport::countIn() {
             const std::optional<double> heard = guard ? engine.heardPositionMs() : std::nullopt;
             return heard ? static_cast<Ms>(std::floor(*heard)) : first + watch->elapsedMs();
         };
-        std::optional<std::string> word;
-        while (guard && heardAt() < end) {
+        // The click is sent again for every beat, so that nothing sent meanwhile silences the count.
+        std::optional<Ms> clickedBeat;
+        while (guard) {
             const Ms at = heardAt();
+            // Half way through the last beat the song's start is due, as any other switch of the click.
+            if (switchHorizon(*map, at, end) >= end) {
+                lead = CountLead{end - m_fields.positionMs, std::max<Ms>(end - at, 0)};
+                break;
+            }
             const Ms ahead = switchHorizon(*map, at, end - 1);
             const std::optional<CountInPhase> switching = map->phaseOf(run, style, ahead, end);
-            if (switching && switching->phase != word) {
-                word = switching->phase;
+            const std::optional<Ms> beat = map->previousBeat(ahead + 1);
+            if (switching && beat != clickedBeat) {
+                clickedBeat = beat;
                 QCoro::Task<> clicking = sendClick(true, static_cast<std::int64_t>(switching->beatIndex),
                                                    switching->beatMs, switching->tempo, true);
                 co_await clicking;
@@ -209,13 +221,19 @@ QCoro::Task<> Transport::countIn() {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (guard) {
+        m_preRollGeneration.reset();
+    }
+    if (lead && !failure && guard) {
+        co_return lead;
+    }
 
     // Put back even when a Play or pause ended the count early, unless a newer start already runs: it has
     // its own audio, mix and click, which these steps would undo. A page that is gone has nothing to put
     // back beyond the audio.
     const bool superseded = guard.pageAlive() && !guard && (m_starting || m_playing);
     if (superseded) {
-        co_return;
+        co_return std::nullopt;
     }
     engine.stopAudio();
     if (guard.pageAlive()) {
@@ -237,6 +255,7 @@ QCoro::Task<> Transport::countIn() {
     if (failure) {
         std::rethrow_exception(failure);
     }
+    co_return std::nullopt;
 }
 
 void Transport::updateMetronome(std::optional<bool> enabled) {

@@ -110,14 +110,22 @@ QCoro::Task<> Transport::play() {
         m_cursor.seek(0);
     }
     TransportEngine& engine = m_engine;
+    std::optional<CountLead> counted;
     if ((m_fields.liveMode || m_fields.countInEverywhere) && m_fields.countInSetting && !m_countInBeat) {
         m_starting = true;
         rebuild();
         const TransportGuard counting = nextGeneration();
         std::optional<std::string> failure;
         try {
-            QCoro::Task<> preRoll = countIn();
-            co_await preRoll;
+            // Prepared before the count, so that the song follows it at once.
+            if (engine.ready()) {
+                QCoro::Task<QVariant> preparing = engine.prepare(m_fields.cues);
+                co_await preparing;
+            }
+            if (counting) {
+                QCoro::Task<std::optional<CountLead>> preRoll = countIn();
+                counted = co_await preRoll;
+            }
         } catch (const std::exception& error) {
             failure = textFormOf(error);
         }
@@ -147,6 +155,15 @@ QCoro::Task<> Transport::play() {
     m_starting = true;
     rebuild();
 
+    // Made when sent: a seek while the start is under way moves the position.
+    const auto startRequest = [this, &counted] {
+        QVariantMap request{{"action", "start"}, {"time", static_cast<double>(m_fields.positionMs) / 1000.0}};
+        if (counted) {
+            request.insert("offset", static_cast<double>(counted->offsetMs) / 1000.0);
+        }
+        return request;
+    };
+    const std::string startFailed = "Could not start audio: ";
     std::string failedStep = "Could not start playback: ";
     std::optional<std::string> failure;
     try {
@@ -155,9 +172,21 @@ QCoro::Task<> Transport::play() {
                 throw StateError(engine.lastError().value_or("Please wait for the audio engine."));
             }
         } else {
-            QCoro::Task<QVariant> preparing = engine.prepare(m_fields.cues);
-            co_await preparing;
+            // After a count the engine runs on: the song is placed on its time line first, and only then are
+            // the lanes heard and the song's click sent, over the count's.
+            if (counted) {
+                failedStep = startFailed;
+                QCoro::Task<QVariant> starting = engine.audio(startRequest());
+                co_await starting;
+                failedStep = "Could not start playback: ";
+            } else {
+                QCoro::Task<QVariant> preparing = engine.prepare(m_fields.cues);
+                co_await preparing;
+            }
             if (!g) {
+                if (counted) {
+                    engine.stopAudio();
+                }
                 co_return;
             }
             QCoro::Task<> mixing = applyMix();
@@ -171,10 +200,9 @@ QCoro::Task<> Transport::play() {
                 co_return;
             }
         }
-        if (engine.ready()) {
-            failedStep = "Could not start audio: ";
-            QCoro::Task<QVariant> starting = engine.audio(
-                {{"action", "start"}, {"time", static_cast<double>(m_fields.positionMs) / 1000.0}});
+        if (engine.ready() && !counted) {
+            failedStep = startFailed;
+            QCoro::Task<QVariant> starting = engine.audio(startRequest());
             co_await starting;
             if (!g) {
                 engine.stopAudio();
@@ -197,7 +225,7 @@ QCoro::Task<> Transport::play() {
     m_starting = false;
     // A seek while the start was under way moved the position the engine was started at.
     m_playStartMs = m_fields.positionMs;
-    startPlayhead(engineFollows());
+    startPlayhead(engineFollows(counted ? counted->remainingMs : 0));
     m_playing = true;
     rebuild();
     if (m_hooks.transportChanged) {
@@ -302,13 +330,26 @@ QCoro::Task<> Transport::seekEngine(Ms at, std::uint64_t seek) {
     }
 }
 
-bool Transport::engineFollows() const {
+bool Transport::engineFollows(Ms leadInMs) {
     if (!m_engine.ready()) {
         return false;
     }
     const std::optional<double> heard = m_engine.heardPositionMs();
-    return heard &&
-           std::fabs(static_cast<double>(m_playStartMs) - *heard) <= static_cast<double>(kMaxEngineLagMs);
+    if (!heard) {
+        return false;
+    }
+    const double lag = static_cast<double>(m_playStartMs - leadInMs) - *heard;
+    if (std::fabs(lag) <= static_cast<double>(kMaxEngineLagMs)) {
+        return true;
+    }
+    // MIDI then goes out early by the output's latency: the performer is told once.
+    if (!m_lagReported) {
+        m_lagReported = true;
+        message("The main output is heard " + std::to_string(std::lround(std::fabs(lag))) +
+                (lag > 0 ? " ms late" : " ms early") +
+                ", more than the page can follow: MIDI keeps the system's time.");
+    }
+    return false;
 }
 
 void Transport::startPlayhead(bool followEngine) {
@@ -328,13 +369,19 @@ std::optional<Ms> Transport::playheadMs() {
     }
     const std::optional<double> heard = m_engine.ready() ? m_engine.heardPositionMs() : std::nullopt;
     if (heard && heard != m_lastHeard) {
+        if (m_lastHeard) {
+            m_heardStepMs = std::clamp(*heard - *m_lastHeard, 0.0, static_cast<double>(kEngineStallMs));
+        }
         m_lastHeard = heard;
         m_heardMovedAtMs = elapsed;
     }
     const Ms still = elapsed - m_heardMovedAtMs;
-    // Where the output would be heard had it gone on: the cues it held up go out at once, none skipped.
+    // An output that has not moved on for longer than its period has stalled: the playhead goes on by the
+    // stopwatch from where it was last heard, which never runs ahead of an output that plays on, so that MIDI
+    // keeps its times. Once the output moves again, the playhead waits for it where it is, so that no cue
+    // goes out twice.
     const std::optional<double> at =
-        still > kEngineStallMs
+        static_cast<double>(still) > m_heardStepMs
             ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) + static_cast<double>(still)
             : heard;
     if (!at || *at < static_cast<double>(m_playStartMs)) {

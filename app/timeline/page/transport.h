@@ -81,8 +81,9 @@ public:
     // seek (its start lead and its latency): one farther off did not follow, and the playhead goes by the
     // stopwatch instead.
     static constexpr Ms kMaxEngineLagMs = 250;
-    // The engine's output heard standing still for longer than this while playing is a device that stopped or
-    // hangs: the playhead goes on with the stopwatch, so that the show's MIDI does not stop with the audio.
+    // The engine's output heard standing still while playing for longer than its period (and at most this
+    // long) is a device that stalled or hangs: the playhead goes on with the stopwatch, so that the show's
+    // MIDI does not stop with the audio.
     static constexpr Ms kEngineStallMs = 250;
 
     // The engine and the MIDI output are lent and outlive the transport; `midi` may be null.
@@ -113,9 +114,17 @@ public:
     void tick();
     void emitCues(Ms now);
 
-    // The pre-roll: the song's own click over the count-in's beats, every lane muted. Failures are passed on
-    // after the audio, the count, the mix and the click have been put back.
-    QCoro::Task<> countIn();
+    // How a pre-roll that ran to its end leads into the song: the engine's time line runs `offsetMs` ahead of
+    // the song's, and the song's start is heard `remainingMs` after the count handed over.
+    struct CountLead {
+        Ms offsetMs = 0;
+        Ms remainingMs = 0;
+    };
+    // The pre-roll: the song's own click over the count-in's beats, every lane muted, its click sent on every
+    // beat; mix and click changes meanwhile wait for the song. It hands over half a beat before its end with
+    // the engine still running, so that the song follows on the same time line; cut short or failed, it puts
+    // back the audio, the count, the mix and the click (and passes a failure on) and gives none.
+    QCoro::Task<std::optional<CountLead>> countIn();
     // Switches the click into and out of the song's count-ins; `counting` is the count-in sounding at `time`.
     void applyCountIn(Ms time, const std::optional<CountingIn>& counting);
     // Applies the BPM field and, when given, switches the click on or off.
@@ -137,14 +146,16 @@ private:
     TransportGuard nextGeneration();
     TransportGuard guard() const { return TransportGuard(m_life); }
     bool midiChosen() const;
+    bool preRolling() const { return m_preRollGeneration == m_life->generation; }
     void message(const std::string& text);
     void rebuild();
     // Runs a step that is not waited for; its failure is reported after the prefix while the page exists.
     void unawaited(QCoro::Task<> step, std::string prefix);
     static QCoro::Task<> reportFailure(QCoro::Task<> step, std::string prefix, Transport* transport,
                                        TransportGuard guard);
-    // Whether the engine's output is heard near enough to the play position for the playhead to follow it.
-    bool engineFollows() const;
+    // Whether the engine's output is heard near enough to the play position for the playhead to follow it,
+    // `leadInMs` ahead of it; an output heard farther off is reported once.
+    bool engineFollows(Ms leadInMs = 0);
     // Sets the playhead moving from the play position: with what is heard of the engine's output, or with the
     // stopwatch.
     void startPlayhead(bool followEngine);
@@ -179,9 +190,15 @@ private:
     std::uint64_t m_seeks = 0;
     std::optional<std::uint64_t> m_awaitedSeek;
     bool m_followsEngine = false;
-    // The position last heard and the stopwatch's time when it moved there.
+    // The position last heard, the stopwatch's time when it moved there and the size of its last move (the
+    // device's period, as the tick sees it).
     std::optional<double> m_lastHeard;
     Ms m_heardMovedAtMs = 0;
+    double m_heardStepMs = static_cast<double>(kTickPeriod.count());
+    bool m_lagReported = false;
+    // The generation whose pre-roll runs: until the next start or pause, the mix and the song's click wait
+    // for the song's start.
+    std::optional<std::uint64_t> m_preRollGeneration;
     std::optional<int> m_countInBeat;
     std::optional<std::string> m_lastCountInKey;
 };

@@ -108,14 +108,15 @@ ma_result deviceInfo(ma_context*, ma_device_type type, const ma_device_id* id, m
     return MA_SUCCESS;
 }
 
-void fillDescriptor(ma_device_descriptor& descriptor, ma_uint32 channels) {
+void fillDescriptor(ma_device_descriptor& descriptor, const FakeDeviceSpec& spec) {
+    const ma_uint32 channels = spec.channels;
     descriptor.format = ma_format_f32;
     descriptor.channels = channels;
     descriptor.sampleRate = 48000;
     ma_channel_map_init_standard(ma_standard_channel_map_default, descriptor.channelMap, MA_MAX_CHANNELS,
                                  channels);
     descriptor.periodSizeInFrames = kFakePeriod;
-    descriptor.periodCount = kFakePeriods;
+    descriptor.periodCount = spec.periods;
 }
 
 ma_result deviceInit(ma_device* device, const ma_device_config* config, ma_device_descriptor* playback,
@@ -131,8 +132,7 @@ ma_result deviceInit(ma_device* device, const ma_device_config* config, ma_devic
         (output && std::count(fake->refusedOutputs.begin(), fake->refusedOutputs.end(), index) > 0)) {
         return MA_NO_DEVICE;
     }
-    fillDescriptor(descriptor,
-                   (output ? fake->outputs : fake->inputs)[static_cast<std::size_t>(index)].channels);
+    fillDescriptor(descriptor, (output ? fake->outputs : fake->inputs)[static_cast<std::size_t>(index)]);
     fake->open[device] = OpenDevice{output, index};
     return MA_SUCCESS;
 }

@@ -16,11 +16,13 @@ struct FakeDeviceSpec {
     std::string name;
     ma_uint32 channels = 2;
     bool isDefault = false;
+    // The periods the device holds: what an output renders is heard that many periods later.
+    ma_uint32 periods = 2;
 };
 
 // The period of every fake device: the engines on them render in blocks of this size.
 inline constexpr ma_uint32 kFakePeriod = 480;
-// Every fake output holds this many periods: what it renders is heard that much later.
+// Every fake output holds this many periods unless its spec says otherwise.
 inline constexpr ma_uint32 kFakePeriods = 2;
 
 class FakeAudio {

@@ -1,6 +1,7 @@
 // Plays a 10-minute song with a MIDI note on every beat and the click on, through the transport, the real
 // engine controller and engine on a JACK server's dummy driver (64-frame period at 48 kHz) and the MIDI
-// output to the server's MIDI, and prints, as a JACK peer receives both on the server's frame clock, each
+// output to the server's MIDI, the main output chosen by its id (a second output beside the system default,
+// which stays open), and prints, as a JACK peer receives both on the server's frame clock, each
 // note's frame less that of its click for the first and the last minute (min, p50, p99, max), and the drift:
 // the last minute's mean less the first's, against the target of 0.5 ms either way.
 #include "audio_engine.h"
@@ -64,9 +65,10 @@ bool measure(AudioEngine& engine, MidiOutput& midi, JackPeer& peer) {
     }
     const std::optional<MidiEndpointInfo> port = test_support::listedPort(midi, peer.receiverPort());
     std::string failure;
-    if (!port || !await(midi.select(*port), "selecting the receiver") ||
+    if (!port || !await(midi.select(*port), "selecting the receiver") || engine.outputs().empty() ||
+        !await(engine.selectOutput(engine.outputs().front().id), "choosing the main output") ||
         !await(engine.route("metronome", AudioRoute{"", 0, 1}), "routing the click") ||
-        !peer.connectAudio("miniaudio:playback0", "miniaudio:playback1", failure)) {
+        !peer.connectAudio("miniaudio-01:playback0", "miniaudio-01:playback1", failure)) {
         std::fprintf(stderr, "show_sync_bench: no MIDI receiver or audio connection %s\n", failure.c_str());
         return false;
     }
@@ -105,10 +107,10 @@ bool measure(AudioEngine& engine, MidiOutput& midi, JackPeer& peer) {
     const std::vector<std::int64_t> first(offsets.begin(), offsets.begin() + kMinute);
     const std::vector<std::int64_t> last(offsets.end() - kMinute, offsets.end());
     const double drift = meanOf(last) - meanOf(first);
-    std::printf(
-        "MIDI against the click on a JACK dummy server (%d-frame period at %d Hz): a note on every beat at "
-        "120 BPM for 10 minutes\n",
-        JackPeer::kPeriod, JackPeer::kRate);
+    std::printf("MIDI against the click of the chosen main output (not slot 0) on a JACK dummy server "
+                "(%d-frame period "
+                "at %d Hz): a note on every beat at 120 BPM for 10 minutes\n",
+                JackPeer::kPeriod, JackPeer::kRate);
     std::printf(
         "  figure: the note's frame less its click's onset frame, both as a JACK peer receives them\n");
     std::printf("  %zu notes and %zu clicks received\n", offsets.size(), clicks.size());

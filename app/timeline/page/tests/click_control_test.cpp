@@ -1,5 +1,6 @@
 #include "transport_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -57,23 +58,69 @@ protected:
     }
 };
 
-TEST_F(Click, PreRollOfFourBeatsFromTheNextBeatThenPlaysFromThePlayhead) {
+const std::string kCountClick = "settings on beat 0 from 0 at 120 4/4 cymbal";
+
+// The count runs from 1500 to its end at 3500 and leads into the song from the playhead at 1200, heard there:
+// the engine goes on, the song placed 2300 ms later on its time line half way through the last count beat.
+TEST_F(Click, PreRollOfFourBeatsFromTheNextBeatLeadsIntoTheSongFromThePlayhead) {
     fields.liveMode = true;
     fields.countInSetting = CountIn::four;
     fields.positionMs = 1200;
+    fields.cues = {test_support::midiCue("first", 1200)};
     makeTransport();
     play();
     EXPECT_TRUE(transport->starting());
-    EXPECT_EQ(engine.lines(), (Lines{kMuted, "start 1.5", "settings on beat 0 from 0 at 120 4/4 cymbal"}));
+    EXPECT_EQ(engine.lines(), (Lines{"prepare", kMuted, "start 1.5", kCountClick}));
 
     using Count = std::optional<int>;
-    EXPECT_EQ(countsUntil(2000), (std::vector<Count>{4, 3, 2, 1, std::nullopt}));
+    EXPECT_EQ(countsUntil(1980), (std::vector<Count>{4, 3, 2, 1}));
     EXPECT_TRUE(transport->playing());
+    EXPECT_TRUE(cueLines().empty()) << "the song sounded before the count's end";
+    EXPECT_EQ(fields.positionMs, 1200);
+    advance(20);
+    EXPECT_EQ(transport->countInBeat(), std::nullopt);
+    EXPECT_EQ(cueLines(), Lines{"NO OUTPUT  00:01.200  first · Note On"}) << "at the count's end, not later";
     EXPECT_EQ(transport->playStartMs(), 1200);
-    EXPECT_EQ(engine.lines(), (Lines{kMuted, "start 1.5", "settings on beat 0 from 0 at 120 4/4 cymbal",
-                                     "stop", kMix, "settings off beat 0 from 0 at 120 4/4", "prepare", kMix,
-                                     "settings off beat 0 from 0 at 120 4/4", "start 1.2"}));
-    EXPECT_EQ(engine.calls()[3].at, 2000);
+    EXPECT_EQ(engine.lines(),
+              (Lines{"prepare", kMuted, "start 1.5", kCountClick, kCountClick, kCountClick, kCountClick,
+                     "start 1.2 offset 2.3", kMix, "settings off beat 0 from 0 at 120 4/4"}));
+    const std::vector<FakeEngine::Call>& calls = engine.calls();
+    const Ms beatClicks[] = {0, 260, 760, 1260};
+    for (std::size_t beat = 0; beat < 4; ++beat) {
+        EXPECT_EQ(calls[3 + beat].at, beatClicks[beat]) << "the click of count beat " << beat;
+    }
+    EXPECT_EQ(calls[7].at, 1760) << "the song is placed half way through the last count beat";
+}
+
+// A knob turned, an edit saved (its mix and click) and the click switched during the count: the count keeps
+// every lane silent and its own click, and the song starts with what was changed.
+TEST_F(Click, ChangesDuringThePreRollWaitForTheSong) {
+    fields.liveMode = true;
+    fields.countInSetting = CountIn::four;
+    makeTransport();
+    play();
+    advance(600);
+    fields.metronomeVolume = 0.9;
+    transport->startMix();
+    // What an edit's save sends after its prepare.
+    [[maybe_unused]] QCoro::Task<> mixing = transport->applyMix();
+    [[maybe_unused]] QCoro::Task<> clicking = transport->sendTempo(fields.positionMs);
+    fields.metronome = true;
+    fields.bpmField = "120";
+    transport->updateMetronome(true);
+    const Lines during = engine.lines();
+    EXPECT_EQ(std::count(during.begin(), during.end(), kMuted), 1);
+    EXPECT_EQ(engine.linesOf("mix").size(), 1u) << "a mix reached the engine during the count";
+    for (const std::string& line : engine.linesOf("settings")) {
+        EXPECT_EQ(line, kCountClick) << "the count's click was replaced";
+    }
+    countsUntil(2020);
+    ASSERT_TRUE(transport->playing());
+    const Lines mixes = engine.linesOf("mix");
+    ASSERT_EQ(mixes.size(), 2u);
+    EXPECT_EQ(mixes[1],
+              "mix audio=1 audio-1=1 backing=1 backing-1=1 chords=1 events=1 lyrics=1 sections=1 click=0.9");
+    EXPECT_EQ(engine.linesOf("settings").back(), "settings on beat 0 from 0 at 120 4/4");
 }
 
 // The count shows the beat being heard, so an engine heard 30 ms after its start shows nothing until then.
@@ -98,8 +145,11 @@ TEST_F(Click, PreRollTwoThenFourCountsHalvesThenTheBarAndSwitchesAheadOfTheBar) 
         ASSERT_GE(sent.size(), 2u);
         EXPECT_EQ(sent[0],
                   std::make_pair(started, std::string("settings on beat 0 from 0 at 60 3/4 cymbal")));
-        EXPECT_EQ(sent[1], std::make_pair(started + c.barSwitchAt,
-                                          std::string("settings on beat 0 from 2 at 120 3/4 cymbal")));
+        const auto bar = std::find_if(sent.begin(), sent.end(), [](const auto& setting) {
+            return setting.second == "settings on beat 0 from 2 at 120 3/4 cymbal";
+        });
+        ASSERT_NE(bar, sent.end());
+        EXPECT_EQ(bar->first, started + c.barSwitchAt);
         transport->pause();
     }
 }
@@ -116,10 +166,10 @@ TEST_F(Click, PlayDuringThePreRollEndsItWithinOneStepAndRestoresTheMix) {
     EXPECT_FALSE(transport->playing());
     EXPECT_FALSE(transport->starting());
     EXPECT_EQ(transport->countInBeat(), std::nullopt);
-    EXPECT_EQ(engine.lines(), (Lines{kMuted, "start 0", "settings on beat 0 from 0 at 120 4/4 cymbal", "stop",
-                                     "stop", kMix, "settings off beat 0 from 0 at 120 4/4"}));
+    EXPECT_EQ(engine.lines(), (Lines{"prepare", kMuted, "start 0", kCountClick, kCountClick, "stop", "stop",
+                                     kMix, "settings off beat 0 from 0 at 120 4/4"}));
     advance(5000);
-    EXPECT_EQ(engine.lines().size(), 7u);
+    EXPECT_EQ(engine.lines().size(), 9u);
 
     // A new start before the ended pre-roll's next step keeps its own audio, mix and count.
     play();
@@ -143,8 +193,8 @@ TEST_F(Click, FailedPreRollPausesAndReportsSoThatTheNextPlayStartsAgain) {
     EXPECT_FALSE(transport->starting());
     EXPECT_FALSE(transport->playing());
     EXPECT_EQ(status(), "Could not start playback: Bad state: boom");
-    EXPECT_EQ(engine.lines(),
-              (Lines{kMuted, "start 0", "stop", kMix, "settings off beat 0 from 0 at 120 4/4", "stop"}));
+    EXPECT_EQ(engine.lines(), (Lines{"prepare", kMuted, "start 0", "stop", kMix,
+                                     "settings off beat 0 from 0 at 120 4/4", "stop"}));
 
     engine.failing.clear();
     play();
@@ -158,7 +208,7 @@ TEST_F(Click, PlayFromTheEndCountsIntoTheSongsStart) {
     fields.positionMs = 10000;
     makeTransport();
     play();
-    EXPECT_EQ(engine.lines()[1], "start 0");
+    EXPECT_EQ(engine.lines()[2], "start 0");
     EXPECT_EQ(transport->countInBeat(), 4);
     EXPECT_EQ(fields.positionMs, 0);
 }

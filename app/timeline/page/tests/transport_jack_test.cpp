@@ -344,6 +344,118 @@ TEST_F(TransportJack, MidiLandsWithItsClickAndTheBackingPlaysOnThroughReschedule
     EXPECT_LE(backing.longestSilence, kPeriod) << "the backing track fell silent";
 }
 
+// The main output chosen by its id opens beside the system default, which stays open and silent: the click
+// and the MIDI are measured on the chosen one, whose clock the show follows.
+TEST_F(TransportJack, MidiLandsWithTheClickOfTheChosenMainOutput) {
+    ASSERT_NO_FATAL_FAILURE(selectReceiver());
+    constexpr int kBeats = 32;
+    PageFields fields;
+    fields.bpm = 200;
+    fields.lengthMs = kBeats * kBriskBeatMs;
+    fields.metronome = true;
+    fields.metronomeVolume = 1.0;
+    fields.cues = CueList(test_support::notesOnEveryBeat(kBeats, kBriskBeatMs));
+    ASSERT_FALSE(engine->outputs().empty());
+    await(engine->selectOutput(engine->outputs().front().id));
+    // The system default opened first, as slot 0; the chosen output is the engine's second client.
+    std::string failure;
+    ASSERT_TRUE(peer->connectAudio("miniaudio-01:playback0", "miniaudio-01:playback1", failure)) << failure;
+    peer->recordAudio(static_cast<std::size_t>(fields.lengthMs + 3000) * 48);
+    playThrough(fields);
+
+    ASSERT_TRUE(peer->waitForMessages(kBeats, 5s));
+    const ReceivedAudio audio = peer->receivedAudio();
+    const std::vector<std::int64_t> clicks = clickFrames(audio, 0);
+    ASSERT_GE(clicks.size(), static_cast<std::size_t>(kBeats - 1)) << "the click was not heard there";
+    const std::vector<std::int64_t> offsets =
+        test_support::midiToClickOffsets(peer->received(), audio, clicks, kBriskBeatFrames);
+    ASSERT_GE(offsets.size(), static_cast<std::size_t>(kBeats - 1));
+    std::printf("MIDI note frame less the chosen output's click onset frame: %s\n",
+                describeOffsets(offsets).c_str());
+    RecordProperty("offsets", describeOffsets(offsets));
+    for (std::size_t beat = 0; beat < offsets.size(); ++beat) {
+        EXPECT_GE(offsets[beat], -kPeriod) << "the note of beat " << beat << " came ahead of its click";
+        EXPECT_LE(offsets[beat], kTickFrames + kDeliveryFrames)
+            << "the note of beat " << beat << " came late";
+    }
+}
+
+// A pre-roll of four beats into a song whose click is on and whose backing track starts on beat 1: the song's
+// first click and the backing's first sample land one beat after the last count click, with nothing between
+// the count's last beat and them. A click volume turned and an edit saved during the count leave its click
+// and its silent lanes as they were.
+TEST_F(TransportJack, PreRollLeadsIntoTheSongOnTheBeat) {
+    constexpr std::size_t kClipFrames = 4 * kBriskBeatFrames;
+    test_support::writeWav(store.file("counting").replace_extension(".bin"),
+                           test_support::countingClip(kClipFrames), 2);
+    PageFields fields;
+    fields.bpm = 200;
+    fields.lengthMs = 8 * kBriskBeatMs;
+    fields.metronome = true;
+    fields.metronomeVolume = 1.0;
+    fields.liveMode = true;
+    fields.countInSetting = CountIn::four;
+    fields.cues = {test_support::backingCue("counting", 0, 4 * kBriskBeatMs)};
+    await(engine->route("metronome", AudioRoute{"", 0, 1}));
+    await(engine->route("backing-1", AudioRoute{"", 1, 1}));
+    ASSERT_NO_FATAL_FAILURE(recordOutputs(fields.lengthMs + 4 * kBriskBeatMs + 3000, 1));
+
+    AudioEngineLink link(*engine);
+    MidiOutputLink midiLink(*midi);
+    Transport transport(fields, TransportHooks{}, link, &midiLink, std::make_shared<QtTransportClock>());
+    transport.play();
+    ASSERT_TRUE(runUntil([&] { return transport.countInBeat() == 3; }, 5s));
+    fields.metronomeVolume = 0.5;
+    transport.startMix();
+    follow(engine->prepare(fields.cues));
+    follow(transport.applyMix());
+    follow(transport.sendTempo(fields.positionMs));
+    ASSERT_TRUE(runUntil([&] { return transport.playing(); }, 5s)) << fields.console.statusText();
+    EXPECT_TRUE(runUntil([&] { return !transport.playing(); }, 10s));
+    runUntil([] { return false; }, 300ms);
+
+    const ReceivedAudio audio = peer->receivedAudio();
+    const std::vector<std::int64_t> starts = clickFrames(audio, 0);
+    ASSERT_FALSE(starts.empty()) << "the count was not heard";
+    const std::int64_t count = starts.front();
+    const std::int64_t downbeat = count + 4 * kBriskBeatFrames;
+    const auto loudest = [&](int channel, std::int64_t from, std::int64_t to) {
+        float peak = 0;
+        for (std::int64_t frame = std::max<std::int64_t>(from, 0);
+             frame < to && static_cast<std::size_t>(frame) < audio.samples.size() / 2; ++frame) {
+            peak = std::max(peak, std::fabs(audio.samples[2 * static_cast<std::size_t>(frame) + channel]));
+        }
+        return peak;
+    };
+    for (int beat = 0; beat < 4; ++beat) {
+        const std::int64_t at = count + beat * kBriskBeatFrames;
+        EXPECT_GT(loudest(0, at, at + 480), 0.05f) << "count beat " << beat << " did not click";
+    }
+    EXPECT_LT(loudest(1, 0, downbeat - kPeriod), 1e-3f) << "the backing track was heard over the count";
+
+    std::int64_t songClick = -1;
+    for (std::int64_t frame = downbeat - kBriskBeatFrames / 4; frame < downbeat + kBriskBeatFrames / 4;
+         ++frame) {
+        if (frame >= 0 && std::fabs(audio.samples[2 * static_cast<std::size_t>(frame)]) > 1e-3f) {
+            songClick = frame;
+            break;
+        }
+    }
+    const Continuity backing = continuityOf(audio, kClipFrames);
+    std::printf(
+        "pre-roll: the song's first click %lld frames and the backing's first sample %lld frames after "
+        "one beat past the last count click\n",
+        static_cast<long long>(songClick - downbeat), static_cast<long long>(backing.firstFrame - downbeat));
+    ASSERT_GE(songClick, 0) << "the song's first click was not heard near its beat";
+    EXPECT_LE(std::llabs(songClick - downbeat), kPeriod);
+    EXPECT_LE(std::llabs(backing.firstFrame - downbeat), kPeriod);
+    EXPECT_LE(backing.largestShift, kPeriod);
+    // The count's cymbal is cut when the song's click takes over, half way through the last beat: after that,
+    // nothing until the song.
+    const std::int64_t quiet = count + 3 * kBriskBeatFrames + 3 * kBriskBeatFrames / 4;
+    EXPECT_LT(loudest(0, quiet, songClick), 1e-3f) << "a click sounded between the count and the song";
+}
+
 // A count-in cue on beat 12 of a song whose own click is off: the cymbal counts beats 8 to 11 and is silent
 // again on the downbeat.
 TEST_F(TransportJack, InSongCountInSoundsFromItsFirstBeatAndNotOnTheDownbeat) {

@@ -466,6 +466,61 @@ TEST_F(PageTransport, PlayheadGoesOnWithTheStopwatchWhileTheEnginesOutputStandsS
     }
 }
 
+// A device that stalls for 1.5 s a second in and then plays on from where it stood: MIDI keeps its times
+// through the stall, within a tick of where they would lie without it, and afterwards waits for the device,
+// lining up with what is heard again within a tick and a period; no cue goes out twice or is skipped.
+TEST_F(PageTransport, MidiRunsOnThroughAStallAndLinesUpWithTheOutputWhenItResumes) {
+    engine.startLeadMs = 45;
+    engine.periodMs = 3;
+    engine.stallsAt = clock->now() + 1000;
+    engine.resumesAt = clock->now() + 2500;
+    fields.lengthMs = 6000;
+    const Ms started = clock->now();
+    const std::vector<Ms> sentAt = playRegularMidi(100, 100, 10000);
+    const Ms stall = *engine.stallsAt - started;
+    const Ms stallLength = *engine.resumesAt - *engine.stallsAt;
+    const Ms normalLateness = Transport::kTickPeriod.count() + engine.periodMs;
+    for (std::size_t i = 0; i < sentAt.size(); ++i) {
+        const Ms cueAt = 100 + 100 * static_cast<Ms>(i);
+        const Ms onTime = cueAt + engine.startLeadMs;
+        if (onTime < stall) {
+            EXPECT_GE(sentAt[i], onTime) << cueAt;
+            EXPECT_LE(sentAt[i], onTime + normalLateness) << cueAt;
+        } else if (onTime < stall + stallLength) {
+            EXPECT_GE(sentAt[i], onTime) << cueAt << " went out early during the stall";
+            EXPECT_LE(sentAt[i], onTime + normalLateness + Transport::kTickPeriod.count())
+                << cueAt << " was held up by the stall";
+        } else {
+            // Heard the stall's length later than planned: the cues wait for the device.
+            const Ms heardAt = onTime + stallLength;
+            EXPECT_GE(sentAt[i], heardAt) << cueAt << " went out before it was heard";
+            EXPECT_LE(sentAt[i], heardAt + normalLateness) << cueAt;
+        }
+    }
+}
+
+// An output heard farther behind the play position than the page can follow is told once; MIDI then keeps
+// the system's time.
+TEST_F(PageTransport, AnOutputTooLateToFollowIsReportedOnce) {
+    engine.startLeadMs = 400;
+    fields.positionMs = 1000;
+    makeTransport();
+    for (int play = 0; play < 2; ++play) {
+        transport->seek(1000);
+        this->play();
+        ASSERT_TRUE(transport->playing());
+        advance(5);
+        EXPECT_EQ(fields.positionMs, 1005) << "the playhead waited for the output";
+        transport->pause();
+    }
+    const std::string report =
+        "The main output is heard 400 ms late, more than the page can follow: MIDI keeps the system's time.";
+    const Lines lines = console();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.ends_with("] " + report); }),
+              1);
+}
+
 TEST_F(PageTransport, SeekWhilePlayingHoldsThePlayheadUntilTheEngineHasFollowed) {
     const struct {
         Ms answeredAfter;

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -85,8 +86,17 @@ QCoro::Task<QVariant> FakeEngine::audio(QVariantMap request) {
     } else if (action == "start" || action == "seek") {
         const double seconds = request.value("time").toDouble();
         line += " " + number(seconds);
-        m_startSeconds = seconds;
-        m_startedAt = m_clock.now();
+        const double offset = request.value("offset").toDouble();
+        if (offset != 0) {
+            line += " offset " + number(offset);
+        }
+        if (offset != 0 && m_startedAt) {
+            m_offsetSeconds = offset;
+        } else {
+            m_startSeconds = seconds;
+            m_offsetSeconds = 0;
+            m_startedAt = m_clock.now();
+        }
     }
     record(line);
     co_await admit();
@@ -139,12 +149,17 @@ std::optional<double> FakeEngine::heardPositionMs() const {
     if (!m_startedAt) {
         return std::nullopt;
     }
-    const Ms now = stallsAt ? std::min(m_clock.now(), std::max(*stallsAt, *m_startedAt)) : m_clock.now();
+    Ms now = m_clock.now();
+    if (stallsAt) {
+        const Ms from = std::max(*stallsAt, *m_startedAt);
+        const Ms until = resumesAt ? std::max(*resumesAt, from) : now;
+        now -= std::max<Ms>(0, std::min(now, until) - from);
+    }
     double played = static_cast<double>(now - *m_startedAt) * clockRate;
     if (periodMs > 0) {
         played = std::floor(played / static_cast<double>(periodMs)) * static_cast<double>(periodMs);
     }
-    return m_startSeconds * 1000.0 + played - static_cast<double>(startLeadMs);
+    return (m_startSeconds - m_offsetSeconds) * 1000.0 + played - static_cast<double>(startLeadMs);
 }
 
 QCoro::Task<void> FakeEngine::route(std::string lane, AudioRoute route) {

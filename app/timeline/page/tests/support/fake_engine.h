@@ -36,8 +36,10 @@ public:
     double clockRate = 1.0;
     // The position heard moves on in whole periods of this many ms of the device's clock (0: smoothly).
     Ms periodMs = 0;
-    // From this time of the manual clock on the device's clock stands still, as a device that stopped.
+    // From this time of the manual clock on the device's clock stands still, as a device that stopped, until
+    // `resumesAt` when given: then it goes on from where it stood.
     std::optional<Ms> stallsAt;
+    std::optional<Ms> resumesAt;
     // What the "probe" requests answer, in turn (0 once they run out).
     std::deque<double> probeAnswers;
     // Clips whose peaks the native engine does not hold.
@@ -104,6 +106,8 @@ private:
     std::vector<Call> m_calls;
     std::optional<Ms> m_startedAt;
     double m_startSeconds = 0;
+    // A start with an offset goes on on the running time line, the song's time lying this much earlier.
+    double m_offsetSeconds = 0;
     class Listener;
     std::vector<std::function<void()>*> m_listeners;
 };
