@@ -591,7 +591,8 @@ void TimelineCanvas::syncHeader() {
 }
 
 void TimelineCanvas::recentre() {
-    update();
+    // No repaint here: a scroll repaints what it moves, and a playhead that only moved has repainted its
+    // strips.
     QTimer::singleShot(0, this, [this] { centreOnPlayhead(); });
 }
 

@@ -83,6 +83,8 @@ struct Page {
         fields.loaded = true;
         fields.cues = song.cues;
         fields.lengthMs = song.duration;
+        // Stored once, as the page does when it opens, so that the import's save writes only its own rows.
+        document.persist();
     }
 
     PageFields fields;
@@ -92,6 +94,17 @@ struct Page {
     PageDocument document;
     PageAudio audio;
 };
+
+// When the song's time began as heard: the stopwatch starts at Play, the playhead then follows the engine's
+// output, whose start lead and latency the first cue's send (at 0 ms) shows.
+Clock::time_point heardStart(const bench::Output& output, const std::map<std::uint32_t, Ms>& cueTimes,
+                             Clock::time_point played) {
+    const std::vector<double> first = bench::latenessOf(output, cueTimes, played, 0, 1);
+    const double leadMs = first.empty() ? 0.0 : first.front();
+    std::printf("(playback heard %.1f ms after Play; lateness below is counted from then)\n", leadMs);
+    return played +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(leadMs));
+}
 
 bool sox(const std::filesystem::path& file, const std::string& layout) {
     const std::string command = "sox -n " + layout + " '" + file.string() + "' synth " +
@@ -159,9 +172,12 @@ int main(int argc, char** argv) {
         page.transport.play();
         bench::runUntil([] { return false; }, std::chrono::milliseconds(kBaselineMs));
         page.transport.pause();
+        bench::runUntil([] { return false; }, 1s);
         const std::vector<double> answers = probe.stop();
         met = bench::report("without imports: lateness",
-                            bench::latenessOf(output, cueTimes, *page.clock->started, 0, kBaselineMs - 100),
+                            bench::latenessOf(output, cueTimes,
+                                              heardStart(output, cueTimes, *page.clock->started), 0,
+                                              kBaselineMs - 1000),
                             std::nullopt, std::nullopt) &&
               met;
         reportAnswers("without imports: loop answer", answers, false);
@@ -180,6 +196,8 @@ int main(int argc, char** argv) {
         const bool ended = bench::runUntil([&] { return !page.fields.busy; }, 300s);
         const Clock::time_point imported = Clock::now();
         const std::vector<double> answers = probe.stop();
+        // The cues due during the imports have all been sent a moment later.
+        bench::runUntil([] { return false; }, 1s);
         page.transport.pause();
         const auto atMs = [&](Clock::time_point t) {
             return std::chrono::duration_cast<std::chrono::milliseconds>(t - *page.clock->started).count();
@@ -187,10 +205,11 @@ int main(int argc, char** argv) {
         std::printf("imports took %.1f s: %s\n", std::chrono::duration<double>(imported - importing).count(),
                     ended ? page.fields.console.statusText().c_str() : "not finished");
         met = ended &&
-              bench::report(
-                  "during imports: lateness",
-                  bench::latenessOf(output, cueTimes, *page.clock->started, atMs(importing), atMs(imported)),
-                  kTargetP99Ms, kTargetMaxMs) &&
+              bench::report("during imports: lateness",
+                            bench::latenessOf(output, cueTimes,
+                                              heardStart(output, cueTimes, *page.clock->started),
+                                              atMs(importing), atMs(imported)),
+                            kTargetP99Ms, kTargetMaxMs) &&
               met;
         reportAnswers("during imports: loop answer", answers, true);
         met = met && !answers.empty() && bench::percentile(answers, 0.99) <= kTargetAnswerP99Ms;

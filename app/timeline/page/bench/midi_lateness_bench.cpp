@@ -41,7 +41,6 @@ using bench::NotedClock;
 using bench::Output;
 using bench::runUntil;
 using bench::selectOutput;
-using bench::startEngine;
 
 constexpr int kCues = 10'000;
 constexpr Ms kSongMs = 30'000;
@@ -90,21 +89,16 @@ std::vector<double> playUndrawn(const BenchSong& song) {
     return bench::latenessOf(output, song.cueTimes, *clock->started);
 }
 
-// The whole page shown off screen over the engine on miniaudio's null back end, following the playhead.
+// The whole page shown off screen, following the playhead.
 std::vector<double> playShown(const BenchSong& song, int zoomPercent, const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     LibraryStore library = LibraryStore::openFile(folder / "library.sqlite3");
     library.setSetting(settings::kFollowPlayhead, settings::flagText(true));
     const Song created = library.createSong(library.createSetlist("Bench"), "Bench");
     library.saveSong(created.copyWith({.duration = kSongMs + 1000, .position = 0, .cues = song.cues}));
-    AudioEngine engine([] { return NativeAudio::open(VENSARA_NULL_ENGINE_FOLDER); }, AudioStore(folder),
-                       makeQtAudioLoop());
-    bool started = false;
-    startEngine(engine, &started);
-    if (!runUntil([&] { return started; }, 10s) || !engine.ready()) {
-        std::fprintf(stderr, "the audio engine did not start\n");
-        return {};
-    }
+    // No engine library (the page's start of it fails at once): the song plays its MIDI on the stopwatch, as
+    // in the run with nothing drawn, so that the two differ only by the drawing.
+    AudioEngine engine([] { return std::shared_ptr<NativeAudio>(); }, AudioStore(folder), makeQtAudioLoop());
     Output output;
     if (!selectOutput(output)) {
         std::fprintf(stderr, "the MIDI output could not be selected\n");
