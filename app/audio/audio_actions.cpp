@@ -87,9 +87,6 @@ QVariant AudioEngine::runAction(const QVariantMap& request) {
     if (name == "route") {
         return routeLane(request);
     }
-    if (name == "probe") {
-        return probe(request);
-    }
     if (name == "mix") {
         return mix(request);
     }
@@ -154,14 +151,13 @@ QCoro::Task<QVariant> AudioEngine::runPrepare(std::vector<Clip> clips) {
         if (m_loadedClips.contains(clip.id) || unplayable.contains(clip.id)) {
             continue;
         }
-        // Decoding blocks the UI thread for the whole file: other work gets its turn before each one.
-        QCoro::Task<void> turn = yieldToLoop();
-        co_await std::move(turn);
+        QCoro::Task<std::shared_ptr<Decoded>> decoding = decode(clip.id, false);
+        const std::shared_ptr<Decoded> decoded = co_await std::move(decoding);
         requireNative();
         if (m_loadedClips.contains(clip.id)) {
-            continue;
+            continue; // a probe or a preview loaded it meanwhile
         }
-        const ClipLoad load = loadClip(clip.id);
+        const ClipLoad load = publish(clip.id, *decoded);
         if (load == ClipLoad::loaded) {
             continue;
         }
@@ -208,18 +204,67 @@ void AudioEngine::releaseUnpreparedClips() {
     }
 }
 
-QVariant AudioEngine::probe(const QVariantMap& request) {
-    const std::string id = request::text(request, "probe", "id");
-    // A file that tells more than an hour is answered by that length, which the page refuses: loading it
-    // would decode an hour of it first.
-    const int toldMs = m_native->fileMs(platform::utf8FromPath(m_audioStore.file(id)));
-    if (toldMs > kMaxTimelineMs) {
-        return toldMs;
+// On the worker: nothing here touches the controller or the engine's tables.
+void AudioEngine::decodeFile(const ClipDecoder& decoder, const std::filesystem::path& file, bool probing,
+                             Decoded& decoded) {
+    const std::string path = platform::utf8FromPath(file);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        decoded.load = ClipLoad::missing;
+        return;
     }
-    if (loadClip(id) != ClipLoad::loaded) {
+    if (probing) {
+        decoded.toldMs = decoder.fileMs(path);
+        // A file that tells more than an hour is not decoded: its length alone is refused.
+        if (decoded.toldMs > kMaxTimelineMs) {
+            return;
+        }
+    }
+    decoded.clip = decoder.decode(path);
+    decoded.load = decoded.clip ? ClipLoad::loaded : ClipLoad::undecodable;
+}
+
+// A plain function, so that the work's captures live in the function object alone.
+std::function<void()> AudioEngine::decodeWork(ClipDecoder decoder, AudioStore store, std::string id,
+                                              bool probing, std::shared_ptr<Decoded> decoded) {
+    return [decoder, store = std::move(store), id = std::move(id), probing, decoded] {
+        decodeFile(decoder, store.file(id), probing, *decoded);
+    };
+}
+
+QCoro::Task<std::shared_ptr<AudioEngine::Decoded>> AudioEngine::decode(std::string id, bool probing) {
+    auto decoded = std::make_shared<Decoded>();
+    QCoro::Task<void> work =
+        offLoop(decodeWork(m_native->decoder(), m_audioStore, std::move(id), probing, decoded));
+    co_await std::move(work);
+    co_return decoded;
+}
+
+AudioEngine::ClipLoad AudioEngine::publish(const std::string& id, Decoded& decoded) {
+    if (decoded.load != ClipLoad::loaded) {
+        return decoded.load;
+    }
+    if (!m_native->publish(id, std::move(decoded.clip))) {
+        return ClipLoad::undecodable;
+    }
+    m_loadedClips.insert(id);
+    return ClipLoad::loaded;
+}
+
+QCoro::Task<QVariant> AudioEngine::probe(std::string id) {
+    if (m_loadedClips.contains(id)) {
+        co_return m_native->durationMs(id); // loaded, so within the hour
+    }
+    QCoro::Task<std::shared_ptr<Decoded>> decoding = decode(id, true);
+    const std::shared_ptr<Decoded> decoded = co_await std::move(decoding);
+    requireNative();
+    if (decoded->toldMs > kMaxTimelineMs) {
+        co_return decoded->toldMs;
+    }
+    if (!m_loadedClips.contains(id) && publish(id, *decoded) != ClipLoad::loaded) {
         throw StateError("Could not read the selected audio file.");
     }
-    return m_native->durationMs(id);
+    co_return m_native->durationMs(id);
 }
 
 QVariant AudioEngine::previewClip(const QVariantMap& request) {

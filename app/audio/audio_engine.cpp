@@ -48,20 +48,35 @@ private:
 
 namespace {
 
-// Resumes the waiting coroutine from the loop, so that other work runs first.
-class LoopTurn {
+// Awaits work on the loop's worker; the work's exception is thrown where the caller resumes.
+class OffLoopTurn {
 public:
-    explicit LoopTurn(AudioLoop& loop)
-        : m_loop(loop) {}
+    OffLoopTurn(AudioLoop& loop, std::function<void()> work)
+        : m_loop(loop)
+        , m_work(std::move(work)) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting) {
-        m_loop.post([waiting] { waiting.resume(); });
+        m_loop.offLoop(
+            [work = std::move(m_work), failure = m_failure] {
+                try {
+                    work();
+                } catch (...) {
+                    *failure = std::current_exception();
+                }
+            },
+            [waiting] { waiting.resume(); });
     }
-    void await_resume() const noexcept {}
+    void await_resume() const {
+        if (*m_failure) {
+            std::rethrow_exception(*m_failure);
+        }
+    }
 
 private:
     AudioLoop& m_loop;
+    std::function<void()> m_work;
+    std::shared_ptr<std::exception_ptr> m_failure = std::make_shared<std::exception_ptr>();
 };
 
 QVariantMap clipMap(const Cue& cue) {
@@ -124,6 +139,10 @@ QCoro::Task<QVariant> AudioEngine::audio(QVariantMap request) {
     requireNative();
     if (audio_request::actionOf(request) == "prepare") {
         QCoro::Task<QVariant> run = runPrepare(readClips(request));
+        co_return co_await std::move(run);
+    }
+    if (audio_request::actionOf(request) == "probe") {
+        QCoro::Task<QVariant> run = probe(audio_request::text(request, "probe", "id"));
         co_return co_await std::move(run);
     }
     co_return runAction(request);
@@ -266,8 +285,8 @@ void AudioEngine::requireNative() const {
     }
 }
 
-QCoro::Task<void> AudioEngine::yieldToLoop() {
-    LoopTurn turn(*m_loop);
+QCoro::Task<void> AudioEngine::offLoop(std::function<void()> work) {
+    OffLoopTurn turn(*m_loop, std::move(work));
     co_await turn;
 }
 

@@ -43,7 +43,9 @@ inline constexpr char kMainLane[] = "main";
 
 // The one audio engine controller of the process. It turns action requests into calls of the native engine
 // and keeps what the engine must be told again after a re-routing or a restart: the prepared clips, lane
-// gains, routes, click settings and the play-from position. Everything runs on the UI thread.
+// gains, routes, click settings and the play-from position. Everything runs on the UI thread but reading
+// and decoding files: "prepare" and "probe" decode on a worker (through the binding's `decoder()`) and
+// publish the clip when they resume.
 //
 // Requests are maps with "action" and the action's keys: "devices" (also "unlockDevices"), "output", "route",
 // "prepare", "probe", "mix", "settings", "start", "seek", "stop", "preview", "stopPreview", "recordStart",
@@ -94,6 +96,9 @@ public:
     QCoro::Task<void> route(std::string lane, AudioRoute route);
     // The "stop" request, only when ready, without waiting; its failure is dropped.
     void stopAudio();
+    // Runs file work on a worker thread and resumes on the loop; the work's exception reaches the caller.
+    // The work must hold what it uses: a controller destroyed meanwhile never resumes the caller.
+    QCoro::Task<void> offLoop(std::function<void()> work);
 
     bool ready() const { return m_ready; }
     // The audio folder the engine plays clips from and stores takes in.
@@ -180,10 +185,25 @@ private:
         double heard = 0;
     };
 
+    enum class ClipLoad { loaded, missing, undecodable };
+    // A file decoded on a worker, for the loop to publish.
+    struct Decoded {
+        ClipLoad load = ClipLoad::missing;
+        DecodedClip clip;
+        int toldMs = 0; // the probe's length as the file tells it
+    };
+
     static std::vector<Clip> readClips(const QVariantMap& request);
     QVariant runAction(const QVariantMap& request);
     QCoro::Task<QVariant> runPrepare(std::vector<Clip> clips);
-    QVariant probe(const QVariantMap& request);
+    QCoro::Task<QVariant> probe(std::string id);
+    // Decodes the id's file off the loop; a probe first asks the file's length and decodes none past an hour.
+    QCoro::Task<std::shared_ptr<Decoded>> decode(std::string id, bool probing);
+    ClipLoad publish(const std::string& id, Decoded& decoded);
+    static void decodeFile(const ClipDecoder& decoder, const std::filesystem::path& file, bool probing,
+                           Decoded& decoded);
+    static std::function<void()> decodeWork(ClipDecoder decoder, AudioStore store, std::string id,
+                                            bool probing, std::shared_ptr<Decoded> decoded);
     QVariant mix(const QVariantMap& request);
     QVariant storeSettings(const QVariantMap& request);
     QVariant selectMainOutput(const QVariantMap& request);
@@ -200,7 +220,6 @@ private:
     void playFrom(double position);
     void reschedule();
     bool routeMainOutput();
-    enum class ClipLoad { loaded, missing, undecodable };
     ClipLoad loadClip(const std::string& id);
     void releaseUnpreparedClips();
 
@@ -210,7 +229,6 @@ private:
     void changedUnlessClosed();
     void audioFail(const std::string& text);
     void requireNative() const;
-    QCoro::Task<void> yieldToLoop();
 
     NativeOpener m_open;
     AudioStore m_audioStore;

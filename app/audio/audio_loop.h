@@ -17,10 +17,13 @@ public:
     // Calls the tick every period until stopped; a new start replaces the running timer.
     virtual void startRepeating(std::chrono::milliseconds period, std::function<void()> tick) = 0;
     virtual void stopRepeating() = 0;
+    // Runs the work on a worker thread, then `done` on the loop. Once the loop is destroyed, a `done` still
+    // due is dropped; the work must not throw.
+    virtual void offLoop(std::function<void()> work, std::function<void()> done) = 0;
 };
 
-// The Qt event loop of the thread that makes it (the UI thread). Work still queued when it is destroyed is
-// dropped.
+// The Qt event loop of the thread that makes it (the UI thread), with Qt's thread pool for work off it. Work
+// still queued when it is destroyed is dropped.
 std::unique_ptr<AudioLoop> makeQtAudioLoop();
 
 } // namespace vensara

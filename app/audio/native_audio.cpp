@@ -47,6 +47,9 @@ struct NativeAudio::Exports {
     Export<decltype(vn_device_channels)> deviceChannels{"vn_device_channels"};
     Export<decltype(vn_load)> load{"vn_load"};
     Export<decltype(vn_file_ms)> fileMs{"vn_file_ms"};
+    Export<decltype(vn_decode)> decode{"vn_decode"};
+    Export<decltype(vn_decoded_free)> decodedFree{"vn_decoded_free"};
+    Export<decltype(vn_publish)> publish{"vn_publish"};
     Export<decltype(vn_unload)> unload{"vn_unload"};
     Export<decltype(vn_duration_ms)> durationMs{"vn_duration_ms"};
     Export<decltype(vn_peaks)> peaks{"vn_peaks"};
@@ -161,6 +164,47 @@ std::vector<NativeDevice> NativeAudio::devices(bool outputs) {
 // argument goes, whether the call returned or threw.
 bool NativeAudio::load(const std::string& clip, const std::string& path) {
     return m_exports->get(m_exports->load)(clip.c_str(), path.c_str()) == 0;
+}
+
+DecodedClip::DecodedClip(DecodedClip&& other) noexcept
+    : m_decoded(std::exchange(other.m_decoded, nullptr))
+    , m_free(other.m_free) {}
+
+DecodedClip& DecodedClip::operator=(DecodedClip&& other) noexcept {
+    if (this != &other) {
+        DecodedClip dropped(std::move(*this));
+        m_decoded = std::exchange(other.m_decoded, nullptr);
+        m_free = other.m_free;
+    }
+    return *this;
+}
+
+DecodedClip::~DecodedClip() {
+    if (m_decoded != nullptr) {
+        m_free(m_decoded);
+    }
+}
+
+vn_decoded* DecodedClip::release() {
+    return std::exchange(m_decoded, nullptr);
+}
+
+DecodedClip ClipDecoder::decode(const std::string& path) const {
+    vn_decoded* decoded = nullptr;
+    if (m_decode(path.c_str(), &decoded) != 0) {
+        return {};
+    }
+    return {decoded, m_free};
+}
+
+ClipDecoder NativeAudio::decoder() {
+    Exports& e = *m_exports;
+    return {e.get(e.fileMs), e.get(e.decode), e.get(e.decodedFree)};
+}
+
+bool NativeAudio::publish(const std::string& clip, DecodedClip decoded) {
+    auto* function = m_exports->get(m_exports->publish);
+    return function(clip.c_str(), decoded.release()) == 0;
 }
 
 int NativeAudio::fileMs(const std::string& path) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The engine's decoding, as vensara_audio.h declares it.
+struct vn_decoded;
+
 namespace vensara {
 
 // One entry of the engine's device list.
@@ -26,8 +29,54 @@ std::filesystem::path engineLibraryName();
 // application object, so only once it exists).
 std::filesystem::path executableFolder();
 
+// A file decoded on a worker that no clip holds yet: freed unless published. Move-only; any thread.
+class DecodedClip {
+public:
+    using Free = void (*)(vn_decoded*);
+
+    DecodedClip() = default;
+    DecodedClip(vn_decoded* decoded, Free free)
+        : m_decoded(decoded)
+        , m_free(free) {}
+    DecodedClip(DecodedClip&& other) noexcept;
+    DecodedClip& operator=(DecodedClip&& other) noexcept;
+    ~DecodedClip();
+
+    explicit operator bool() const { return m_decoded != nullptr; }
+    // Gives the decoding away: the caller now frees or publishes it.
+    vn_decoded* release();
+
+private:
+    vn_decoded* m_decoded = nullptr;
+    Free m_free = nullptr;
+};
+
+// The exports that read files and touch no table of the engine, already looked up: a value that any thread
+// may copy and call, while the UI thread goes on calling the rest of the binding.
+class ClipDecoder {
+public:
+    using FileMs = int32_t (*)(const char*);
+    using Decode = int32_t (*)(const char*, vn_decoded**);
+
+    ClipDecoder(FileMs fileMsExport, Decode decodeExport, DecodedClip::Free freeExport)
+        : m_fileMs(fileMsExport)
+        , m_decode(decodeExport)
+        , m_free(freeExport) {}
+
+    // As NativeAudio::fileMs.
+    int fileMs(const std::string& path) const { return m_fileMs(path.c_str()); }
+    // The whole file decoded; empty when the library cannot decode it.
+    DecodedClip decode(const std::string& path) const;
+
+private:
+    FileMs m_fileMs;
+    Decode m_decode;
+    DecodedClip::Free m_free;
+};
+
 // The binding to the native audio engine library: each export is looked up by name at its first use, with the
-// signature of its declaration in vensara_audio.h, and called synchronously on the UI thread. Texts cross as
+// signature of its declaration in vensara_audio.h, and called synchronously on the UI thread (only the
+// `decoder()` that it hands out is called elsewhere). Texts cross as
 // UTF-8; texts the library returns are copied at once. Only plain values come out.
 class NativeAudio {
 public:
@@ -55,6 +104,10 @@ public:
     std::vector<NativeDevice> devices(bool outputs);
     // A clip already loaded under the key counts as loaded.
     bool load(const std::string& clip, const std::string& path);
+    // For decoding off the UI thread; looked up here, on the UI thread.
+    ClipDecoder decoder();
+    // Makes a decoding the clip, at once; as `load`, a clip already loaded under the key counts as loaded.
+    bool publish(const std::string& clip, DecodedClip decoded);
     // Milliseconds of audio that the file tells it holds, read without decoding it; -1 when it tells none.
     int fileMs(const std::string& path);
     void unload(const std::string& clip);

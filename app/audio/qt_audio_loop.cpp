@@ -1,8 +1,13 @@
 #include "audio_loop.h"
 
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <memory>
 
 namespace vensara {
 namespace {
@@ -23,6 +28,25 @@ public:
     void stopRepeating() override {
         m_timer.stop();
         QObject::disconnect(m_tick);
+    }
+
+    void offLoop(std::function<void()> work, std::function<void()> done) override {
+        // The work's writes reach the loop through this flag, not only through Qt's own locks, so that the
+        // thread sanitizer, which cannot see into Qt, sees their order too.
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        // The watcher is the context's child: gone with the loop, it delivers nothing more.
+        auto* watcher = new QFutureWatcher<void>(&m_context);
+        QObject::connect(watcher, &QFutureWatcher<void>::finished, &m_context,
+                         [watcher, finished, done = std::move(done)] {
+                             watcher->deleteLater();
+                             // True by now; the load orders the work's writes before `done`.
+                             finished->load(std::memory_order_acquire);
+                             done();
+                         });
+        watcher->setFuture(QtConcurrent::run([work = std::move(work), finished] {
+            work();
+            finished->store(true, std::memory_order_release);
+        }));
     }
 
 private:

@@ -17,14 +17,19 @@
 #include "windows_window.h"
 
 #include <QApplication>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
+#include <memory>
 
 namespace vensara {
 
@@ -65,6 +70,35 @@ template <class Item> const Item* withId(const std::vector<Item>& items, const s
     return found == items.end() ? nullptr : &*found;
 }
 
+// The work for Qt's thread pool: its exception is kept for the awaiting step, and its end is published
+// through an atomic flag of ours as well as Qt's locks, so that the thread sanitizer sees the order too. A
+// plain function, so that the captures live in the function object alone.
+struct WorkerOutcome {
+    std::exception_ptr failure;
+    std::atomic<bool> finished = false;
+};
+
+std::function<void()> reporting(std::function<void()> work, std::shared_ptr<WorkerOutcome> outcome) {
+    return [work = std::move(work), outcome = std::move(outcome)] {
+        try {
+            work();
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+        outcome->finished.store(true, std::memory_order_release);
+    };
+}
+
+QCoro::Task<void> onWorker(std::function<void()> work) {
+    const auto outcome = std::make_shared<WorkerOutcome>();
+    QFuture<void> running = QtConcurrent::run(reporting(std::move(work), outcome));
+    co_await running;
+    outcome->finished.load(std::memory_order_acquire); // true by now; orders the work's writes before ours
+    if (outcome->failure) {
+        std::rethrow_exception(outcome->failure);
+    }
+}
+
 // Lets a started step run on by itself.
 void unawaited(QCoro::Task<> step) {
     [[maybe_unused]] QCoro::Task<> running = std::move(step);
@@ -85,7 +119,7 @@ LibraryScreen::LibraryScreen(LibraryServices services, QWidget* parent)
     , m_services(std::move(services)) {
     m_dialogs = m_services.makeDialogs(this);
     m_state = std::make_unique<LibraryScreenState>(
-        m_services.openStore,
+        m_services.openStore, onWorker,
         LibraryScreenHooks{.changed = [this] { scheduleRebuild(); },
                            .notice = [this](const LibraryNotice& notice) { m_notices->show(notice); },
                            .page = [this]() -> LoadedPage* {

@@ -6,17 +6,54 @@
 
 namespace vensara {
 
-LibraryScreenState::LibraryScreenState(StoreOpener openStore, LibraryScreenHooks hooks)
+namespace {
+
+// A plain function, so that the work's captures live in the function object alone.
+std::function<void()> openWork(LibraryScreenState::StoreOpener opener,
+                               std::shared_ptr<std::optional<LibraryStore>> opened) {
+    return [opener = std::move(opener), opened = std::move(opened)] { opened->emplace(opener()); };
+}
+
+} // namespace
+
+LibraryScreenState::LibraryScreenState(StoreOpener openStore, OffUiThread offUiThread,
+                                       LibraryScreenHooks hooks)
     : m_openStore(std::move(openStore))
+    , m_offUiThread(std::move(offUiThread))
     , m_hooks(std::move(hooks)) {}
 
 void LibraryScreenState::initialize() {
+    if (m_opening) {
+        return;
+    }
+    // The task runs on by itself once dropped.
+    [[maybe_unused]] QCoro::Task<> opening = openStore();
+}
+
+QCoro::Task<> LibraryScreenState::openStore() {
+    m_opening = true;
+    const Alive alive = m_self;
+    // Held here, so that a screen gone meanwhile closes the store that opened too late.
+    const auto opened = std::make_shared<std::optional<LibraryStore>>();
+    std::optional<std::string> failure;
     try {
-        m_library = m_openStore();
+        QCoro::Task<> opening = m_offUiThread(openWork(m_openStore, opened));
+        co_await opening;
+        if (alive.expired()) {
+            co_return;
+        }
+        m_library = std::move(*opened);
         list();
     } catch (const std::exception& error) {
+        failure = "Could not open the local library. " + textFormOf(error);
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    m_opening = false;
+    if (failure) {
         m_library.reset();
-        m_loadError = "Could not open the local library. " + textFormOf(error);
+        m_loadError = std::move(failure);
     }
     changed();
 }
@@ -36,6 +73,9 @@ void LibraryScreenState::refresh() {
 }
 
 void LibraryScreenState::list() {
+    if (!m_library) {
+        return; // still opening, or failed: nothing to list
+    }
     m_setlists = m_library->setlists();
     m_songs = m_selectedId ? m_library->songs(*m_selectedId) : std::vector<Song>{};
 }

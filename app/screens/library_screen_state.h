@@ -51,14 +51,20 @@ struct LoadedPageValues {
 class LibraryScreenState {
 public:
     static constexpr std::chrono::seconds kRefusalTime{4};
+    // Opens the store; called on a worker thread, as moving house may copy a whole earlier folder first.
     using StoreOpener = std::function<LibraryStore()>;
+    // Runs the work on a worker thread and resumes on the UI thread; the work's exception reaches the caller.
+    using OffUiThread = std::function<QCoro::Task<void>(std::function<void()> work)>;
 
-    LibraryScreenState(StoreOpener openStore, LibraryScreenHooks hooks);
+    LibraryScreenState(StoreOpener openStore, OffUiThread offUiThread, LibraryScreenHooks hooks);
     LibraryScreenState(const LibraryScreenState&) = delete;
     LibraryScreenState& operator=(const LibraryScreenState&) = delete;
 
-    // Opens the store and lists it; a failure shows instead of the lists until Retry.
+    // Starts opening the store and listing it, without waiting; a failure shows instead of the lists until
+    // Retry. Until then the screen shows that it is loading; a call while the store opens does nothing.
     void initialize();
+    // The store is being opened.
+    bool opening() const { return m_opening; }
     void retry();
     // Lists the collections and the shown collection's songs again; a failure is reported.
     void refresh();
@@ -107,6 +113,7 @@ public:
 private:
     using Alive = std::weak_ptr<LibraryScreenState*>;
 
+    QCoro::Task<> openStore();
     void list();
     // The loaded song's collection as the store holds it now, and the loaded song's place in it (-1: none).
     std::vector<Song> activeSongs();
@@ -115,7 +122,9 @@ private:
     void changed();
 
     StoreOpener m_openStore;
+    OffUiThread m_offUiThread;
     LibraryScreenHooks m_hooks;
+    bool m_opening = false;
     std::optional<LibraryStore> m_library;
     std::optional<std::string> m_loadError;
     std::vector<Setlist> m_setlists;

@@ -1,12 +1,15 @@
 /*
  * vensara_audio: the native audio engine of Vensara.
  *
- * A flat C interface of 52 functions over miniaudio. The library owns every output device, lane, clip, voice,
+ * A flat C interface of 55 functions over miniaudio. The library owns every output device, lane, clip, voice,
  * the metronome click, the input monitor and the recorder in fixed tables; it never calls back into its
  * caller.
  *
  * Threads: every function is called from ONE control thread (the application's UI thread); none is
- * re-entrant and none takes a lock. None may be called from inside an audio callback. The audio itself runs
+ * re-entrant and none takes a lock. The three exceptions, vn_file_ms, vn_decode and vn_decoded_free, read
+ * files and touch no table: any thread may call them, also while the control thread calls any other
+ * function, so that a file is decoded on a worker and only published (vn_publish) on the control thread.
+ * None may be called from inside an audio callback. The audio itself runs
  * on miniaudio's device threads, which never allocate, lock or log.
  *
  * Results: 0 for success and -1 for failure unless a function says otherwise; functions that report whether
@@ -101,8 +104,25 @@ VN_API int32_t vn_load(const char* clip, const char* path);
  * only as much of it as the file holds), a FLAC file's stream header, an MP3 file's frame headers. A claimed
  * length past what the answer holds gives 2147483647. Answers -1 when the library is not initialised, the
  * path is null, the file cannot be opened, is no audio, has a sample rate that vn_load refuses or tells no
- * length. Uses no clip slot. */
+ * length. Uses no clip slot. Any thread. */
 VN_API int32_t vn_file_ms(const char* path);
+
+/* A decoded file that no clip holds yet: made by vn_decode, ended by vn_publish or vn_decoded_free. */
+typedef struct vn_decoded vn_decoded;
+
+/* Decodes the file at the UTF-8 `path` as vn_load does, into memory of its own that no table holds, and
+ * sets `*out` to it (null on failure). Any thread; needs no vn_init. Answers 0, or vn_load's failures: the
+ * decoder's negative result code, -1 for a null argument, no audio, more than an hour or no memory. */
+VN_API int32_t vn_decode(const char* path, vn_decoded** out);
+
+/* Frees a decoding that was not published; null is ignored. Any thread. */
+VN_API void vn_decoded_free(vn_decoded* decoded);
+
+/* Makes the decoding the clip `clip`, at once (no file is read). The decoding belongs to the library from
+ * the call on, whatever it answers: it is freed when not kept. Answers 0 when published, and 0 when a clip
+ * of that name is loaded already (that clip stays); -1 when the library is not initialised, `decoded` or
+ * the name is null, the name is over-long or all 256 clip slots are in use. */
+VN_API int32_t vn_publish(const char* clip, vn_decoded* decoded);
 
 /* Frees the clip `clip`. Voices and a preview playing it are stopped first. Unknown names are ignored. */
 VN_API void vn_unload(const char* clip);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace vensara::audio {
 
@@ -257,20 +258,19 @@ using namespace vensara::audio;
 
 extern "C" {
 
-VN_API int32_t vn_load(const char* clip, const char* path) {
-    EngineState& state = engineState();
-    if (!state.initialised || clip == nullptr || path == nullptr) {
-        return -1;
-    }
-    if (findClip(clip) >= 0) {
-        return 0;
-    }
-    int slot = freeClipSlot();
-    ClipSlot loaded{};
-    if (slot < 0 || !storeName(clip, loaded.name, kNameBytes)) {
-        return -1;
-    }
+// What vn_decode hands its caller: a clip's samples and block summary, owned by no table until published.
+struct vn_decoded {
+    Decoding decoding;
+};
 
+VN_API int32_t vn_decode(const char* path, vn_decoded** out) {
+    if (out == nullptr) {
+        return -1;
+    }
+    *out = nullptr;
+    if (path == nullptr) {
+        return -1;
+    }
     Decoding decoding;
     NativeLoad native = loadNativeWave(path, decoding);
     if (native == NativeLoad::Failed) {
@@ -292,12 +292,61 @@ VN_API int32_t vn_load(const char* clip, const char* path) {
             return -1;
         }
     }
-    loaded.samples = decoding.samples;
-    loaded.frames = decoding.frames;
-    loaded.blockRanges = decoding.blockRanges;
-    loaded.inUse = true;
-    state.clips[slot] = loaded;
+    *out = new (std::nothrow) vn_decoded{decoding};
+    if (*out == nullptr) {
+        decoding.release();
+        return -1;
+    }
     return 0;
+}
+
+VN_API void vn_decoded_free(vn_decoded* decoded) {
+    if (decoded != nullptr) {
+        decoded->decoding.release();
+        delete decoded;
+    }
+}
+
+VN_API int32_t vn_publish(const char* clip, vn_decoded* decoded) {
+    EngineState& state = engineState();
+    if (decoded == nullptr) {
+        return -1;
+    }
+    if (state.initialised && findClip(clip) >= 0) {
+        vn_decoded_free(decoded);
+        return 0;
+    }
+    int slot = freeClipSlot();
+    ClipSlot published{};
+    if (!state.initialised || clip == nullptr || slot < 0 || !storeName(clip, published.name, kNameBytes)) {
+        vn_decoded_free(decoded);
+        return -1;
+    }
+    published.samples = decoded->decoding.samples;
+    published.frames = decoded->decoding.frames;
+    published.blockRanges = decoded->decoding.blockRanges;
+    published.inUse = true;
+    state.clips[slot] = published;
+    delete decoded;
+    return 0;
+}
+
+VN_API int32_t vn_load(const char* clip, const char* path) {
+    EngineState& state = engineState();
+    if (!state.initialised || clip == nullptr || path == nullptr) {
+        return -1;
+    }
+    if (findClip(clip) >= 0) {
+        return 0;
+    }
+    // Refused before decoding what could not be kept.
+    ClipSlot named{};
+    if (freeClipSlot() < 0 || !storeName(clip, named.name, kNameBytes)) {
+        return -1;
+    }
+    vn_decoded* decoded = nullptr;
+    int32_t result = vn_decode(path, &decoded);
+    return result == 0 ? vn_publish(clip, decoded) : result;
 }
 
 // A WAV file read without its decoder tells the frames it really holds, as vn_load reads them. MP3 files have

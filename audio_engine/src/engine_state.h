@@ -199,7 +199,8 @@ struct BackendChoice {
 };
 
 struct EngineState {
-    bool initialised;
+    // Atomic for vn_file_ms, which any thread may call.
+    std::atomic<bool> initialised;
     ma_context context;
     OutputSlot outputs[kOutputSlots];
     ClipSlot clips[kClipSlots];

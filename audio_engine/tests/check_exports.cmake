@@ -1,18 +1,18 @@
-# Checks that the engine library exports exactly its 52 vn_ functions and nothing else.
+# Checks that the engine library exports exactly its 55 vn_ functions and nothing else.
 # Run with -DLIBRARY=<file> -DTOOL=<nm or objdump> -DFORMAT=<elf or pe>.
 
 set(expected
-    vn_beat_origin vn_click_voice vn_device_channels vn_device_count vn_device_id vn_device_is_default
+    vn_beat_origin vn_click_voice vn_decode vn_decoded_free vn_device_channels vn_device_count vn_device_id vn_device_is_default
     vn_device_name vn_duration_ms vn_file_ms vn_init vn_input_level vn_lane_gain vn_lane_route vn_load
     vn_metronome_route vn_monitor_running vn_monitor_start vn_monitor_stop vn_output_count vn_output_level
-    vn_outputs_running vn_peaks vn_position vn_preview vn_preview_stop vn_record_cancel
+    vn_outputs_running vn_peaks vn_position vn_preview vn_preview_stop vn_publish vn_record_cancel
     vn_record_device_channels vn_record_device_format vn_record_device_rate vn_record_internal_channels
     vn_record_internal_format vn_record_internal_rate vn_record_ms vn_record_peak vn_record_recent_peak
     vn_record_running vn_record_start vn_record_stop vn_refresh_devices vn_restart vn_running vn_sample_rate
     vn_schedule vn_settings vn_shutdown vn_start vn_stop vn_unload vn_voice_at_end vn_voice_count
     vn_voice_count_raw vn_voice_playing)
 list(LENGTH expected expected_count)
-if(NOT expected_count EQUAL 52)
+if(NOT expected_count EQUAL 55)
     message(FATAL_ERROR "the expected list holds ${expected_count} names")
 endif()
 

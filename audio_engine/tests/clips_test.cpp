@@ -16,6 +16,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -423,6 +424,72 @@ TEST_F(Clips, ReportsWhyALoadFailed) {
     }
     vn_shutdown();
     EXPECT_EQ(vn_load("later", m_folder.file("empty.wav").c_str()), -1) << "not initialised";
+}
+
+// Files are decoded on workers while the control thread goes on with the tables; publishing is the only
+// step on the control thread, and gives the clip that a load gives.
+TEST_F(Clips, DecodedOnWorkersAndPublishedIsTheClipALoadGives) {
+    std::vector<std::int16_t> flac;
+    for (int i = 0; i < 48000; ++i) {
+        flac.push_back(static_cast<std::int16_t>(i % 3000));
+        flac.push_back(static_cast<std::int16_t>(-(i % 2000)));
+    }
+    writeFlac(m_folder.file("song.flac"), flac, 44100);
+    writeFloatWav(m_folder.file("take.wav"), std::vector<float>(96'000, 0.25f), 2);
+    const std::string files[] = {m_folder.file("song.flac"), m_folder.file("take.wav")};
+
+    vn_decoded* decoded[4] = {};
+    int32_t results[4] = {};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i) {
+        workers.emplace_back([&, i] { results[i] = vn_decode(files[i % 2].c_str(), &decoded[i]); });
+    }
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(vn_load(("loaded-" + std::to_string(i)).c_str(), files[i % 2].c_str()), 0);
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(results[i], 0);
+        const std::string name = "published-" + std::to_string(i);
+        ASSERT_EQ(vn_publish(name.c_str(), decoded[i]), 0);
+        const ClipSlot& loaded = clip(("loaded-" + std::to_string(i)).c_str());
+        const ClipSlot& published = clip(name.c_str());
+        ASSERT_EQ(published.frames, loaded.frames);
+        EXPECT_EQ(std::memcmp(published.samples, loaded.samples, loaded.frames * 2 * sizeof(float)), 0);
+        EXPECT_EQ(vn_duration_ms(name.c_str()), vn_duration_ms(("loaded-" + std::to_string(i)).c_str()));
+    }
+}
+
+// Whatever publishing answers, the decoding is the library's: kept, or freed (the leak check sees it).
+TEST_F(Clips, APublishedDecodingIsKeptOrFreed) {
+    writeFloatWav(m_folder.file("a.wav"), std::vector<float>(96, 0.1f), 2);
+    writeFloatWav(m_folder.file("b.wav"), std::vector<float>(960, 0.1f), 2);
+    const auto decodedOf = [&](const char* file) {
+        vn_decoded* decoded = nullptr;
+        EXPECT_EQ(vn_decode(m_folder.file(file).c_str(), &decoded), 0);
+        return decoded;
+    };
+    ASSERT_EQ(vn_publish("a", decodedOf("a.wav")), 0);
+    EXPECT_EQ(vn_publish("a", decodedOf("b.wav")), 0) << "a clip of that name stays";
+    EXPECT_EQ(clip("a").frames, 48u);
+    EXPECT_EQ(vn_publish(nullptr, decodedOf("b.wav")), -1);
+    EXPECT_EQ(vn_publish(std::string(96, 'n').c_str(), decodedOf("b.wav")), -1);
+    EXPECT_EQ(vn_publish("none", nullptr), -1);
+    vn_decoded_free(decodedOf("b.wav"));
+    vn_decoded_free(nullptr);
+
+    vn_decoded* decoded = reinterpret_cast<vn_decoded*>(&decoded);
+    EXPECT_LT(vn_decode(m_folder.file("missing.wav").c_str(), &decoded), -1) << "the decoder's own code";
+    EXPECT_EQ(decoded, nullptr);
+    EXPECT_EQ(vn_decode(nullptr, &decoded), -1);
+    EXPECT_EQ(vn_decode("x", nullptr), -1);
+
+    vn_shutdown();
+    vn_decoded* early = decodedOf("a.wav");
+    ASSERT_NE(early, nullptr) << "decoding needs no initialised library";
+    EXPECT_EQ(vn_publish("late", early), -1) << "publishing does";
 }
 
 TEST_F(Clips, TwoHundredFiftySeventhClipFails) {

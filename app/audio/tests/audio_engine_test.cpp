@@ -103,9 +103,7 @@ TEST_F(AudioEngineRequests, EachActionMakesItsNativeCallsAndAnswers) {
         {{{"action", "seek"}, {"time", 3}}, {}, true},
         {{{"action", "preview"}, {"id", "a"}}, {"vn_load 'a' '" + a + "'", "vn_preview 'a'"}, true},
         {{{"action", "preview"}, {"id", "a"}}, {"vn_preview 'a'"}, true},
-        {{{"action", "probe"}, {"id", "a"}},
-         {"vn_file_ms '" + a + "'", "vn_load 'a' '" + a + "'", "vn_duration_ms 'a'"},
-         1000},
+        {{{"action", "probe"}, {"id", "a"}}, {"vn_duration_ms 'a'"}, 1000}, // loaded by the preview
         {{{"action", "recordStart"}, {"input", "default"}}, {"vn_record_start ''"}, true},
         {{{"action", "recordStart"}, {"input", "mic"}}, {"vn_record_start 'mic'"}, true},
         {{{"action", "settings"},
@@ -167,31 +165,34 @@ TEST_F(AudioEngineRequests, EachActionMakesItsNativeCallsAndAnswers) {
 
 // A file longer than an hour is answered by the length it tells, without an hour of it being decoded.
 TEST_F(AudioEngineRequests, ProbeLoadsOnlyAFileThatTellsAtMostAnHour) {
-    const std::string a = storeAudio("a");
     struct Case {
+        std::string id;
         double told;
-        Calls calls;
+        bool decoded;
         QVariant answer;
     };
-    const Calls loaded = {"vn_file_ms '" + a + "'", "vn_load 'a' '" + a + "'", "vn_duration_ms 'a'"};
     const Case cases[] = {
-        {3'600'001, {"vn_file_ms '" + a + "'"}, 3'600'001},
-        {2147483647, {"vn_file_ms '" + a + "'"}, 2147483647},
-        {3'600'000, loaded, 1000},
-        {-1, loaded, 1000}, // tells nothing: the load's own limit holds
+        {"over", 3'600'001, false, 3'600'001},
+        {"absurd", 2147483647, false, 2147483647},
+        {"hour", 3'600'000, true, 1000},
+        {"untold", -1, true, 1000}, // tells nothing: the decoder's own limit holds
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.told);
+        SCOPED_TRACE(c.id);
+        const std::string path = storeAudio(c.id);
         stub.answer("vn_file_ms", c.told);
         stub.clearCalls();
-        EXPECT_EQ(send({{"action", "probe"}, {"id", "a"}}), c.answer);
-        EXPECT_EQ(stub.calls(), c.calls);
+        EXPECT_EQ(send({{"action", "probe"}, {"id", QString::fromStdString(c.id)}}), c.answer);
+        const Calls decodedCalls = {"vn_file_ms '" + path + "'", "vn_decode '" + path + "'",
+                                    "vn_publish '" + c.id + "' '" + path + "'",
+                                    "vn_duration_ms '" + c.id + "'"};
+        EXPECT_EQ(stub.calls(), c.decoded ? decodedCalls : Calls{"vn_file_ms '" + path + "'"});
     }
 }
 
 TEST_F(AudioEngineRequests, FailuresCarryTheirOwnTexts) {
     storeAudio("bad");
-    stub.answer("vn_load", "bad", -3);
+    stub.answer("vn_publish", "bad", -3);
     stub.answer("vn_record_start", -1);
     struct Case {
         QVariantMap request;
@@ -416,10 +417,10 @@ TEST_F(AudioEngineRequests, PreparesRunOneAfterAnotherEachCallerSeeingItsOwnOutc
     loop->drain();
     EXPECT_EQ(finished, (std::vector<std::string>{
                             "first true", "second FormatException: Invalid audio identifier", "third true"}));
-    const Calls loads = stub.callsOf({"vn_load"});
+    const Calls loads = stub.callsOf({"vn_publish"});
     ASSERT_EQ(loads.size(), 3u);
-    EXPECT_TRUE(loads[0].starts_with("vn_load 'a1'") && loads[1].starts_with("vn_load 'a2'") &&
-                loads[2].starts_with("vn_load 'c1'"));
+    EXPECT_TRUE(loads[0].starts_with("vn_publish 'a1'") && loads[1].starts_with("vn_publish 'a2'") &&
+                loads[2].starts_with("vn_publish 'c1'"));
 }
 
 TEST_F(AudioEngineRequests, PrepareSendsTheAudioAndBackingCuesOfTheSong) {
@@ -459,16 +460,16 @@ TEST_F(AudioEngineRequests, PrepareUnloadsClipsTheSongNoLongerUsesAndDecodesNoth
     send(prepareOf({clip("a", 0), clip("b", 1)}));
     stub.clearCalls();
     send(prepareOf({clip("b", 1), clip("c", 2)}));
-    const Calls calls = stub.callsOf({"vn_load", "vn_unload"});
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_TRUE(calls[0].starts_with("vn_load 'c'"));
-    EXPECT_EQ(calls[1], "vn_unload 'a'");
+    const Calls calls = stub.callsOf({"vn_decode", "vn_publish", "vn_unload"});
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_TRUE(calls[0].starts_with("vn_decode") && calls[1].starts_with("vn_publish 'c'"));
+    EXPECT_EQ(calls[2], "vn_unload 'a'");
 }
 
 // A clip that cannot play is said once, by name; the prepare still succeeds.
 TEST_F(AudioEngineRequests, PrepareReportsClipsThatAreMissingOrUnreadable) {
     storeAudio("broken");
-    stub.answer("vn_load", "broken", -12);
+    stub.answer("vn_publish", "broken", -12);
     const QVariantMap request = prepareOf({clip("gone", 0), clip("broken", 1)});
     EXPECT_EQ(send(request), true);
     EXPECT_EQ(errors, (std::vector<std::string>{"The audio file of \"Clip gone\" is missing.",

@@ -41,6 +41,7 @@ TEST_F(NativeAudioBinding, LooksEachExportUpByNameOnceAtItsFirstUse) {
         native.devices(false);
         native.load("a", "/a.wav");
         native.fileMs("/a.wav");
+        native.publish("a", native.decoder().decode("/a.wav"));
         native.unload("a");
         native.durationMs("a");
         native.peaks("a", 4);
@@ -82,6 +83,9 @@ TEST_F(NativeAudioBinding, LooksEachExportUpByNameOnceAtItsFirstUse) {
         "vn_device_channels",
         "vn_load",
         "vn_file_ms",
+        "vn_decode",
+        "vn_decoded_free",
+        "vn_publish",
         "vn_unload",
         "vn_duration_ms",
         "vn_peaks",
@@ -171,6 +175,10 @@ TEST_F(NativeAudioBinding, NativeResultsBecomeFlagsAndNumbers) {
         {"vn_load", 0, [](NativeAudio& n) { return double(n.load("a", "/a")); }, 1},
         {"vn_load", -1, [](NativeAudio& n) { return double(n.load("a", "/a")); }, 0},
         {"vn_load", -17, [](NativeAudio& n) { return double(n.load("a", "/a")); }, 0}, // a decoder's code
+        {"vn_decode", -17, [](NativeAudio& n) { return double(bool(n.decoder().decode("/a"))); }, 0},
+        {"vn_publish", -1, [](NativeAudio& n) { return double(n.publish("a", n.decoder().decode("/a"))); },
+         0},
+        {"vn_publish", 0, [](NativeAudio& n) { return double(n.publish("a", n.decoder().decode("/a"))); }, 1},
         {"vn_init", -1, [](NativeAudio& n) { return double(n.init()); }, 0},
         {"vn_outputs_running", 1, [](NativeAudio& n) { return double(n.outputsRunning()); }, 1},
         {"vn_outputs_running", 2, [](NativeAudio& n) { return double(n.outputsRunning()); }, 0},

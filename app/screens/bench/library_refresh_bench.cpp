@@ -79,6 +79,10 @@ int main(int argc, char** argv) {
                         .audioStore = AudioStore(folder / "support")});
     screen.resize(1280, 720);
     screen.show();
+    // The store opens on a worker.
+    while (screen.state().opening()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
     screen.state().openCollection(shown);
     screen.rebuildNow();
     QApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "json.h"
 #include "library_actions.h"
 #include "library_fixture.h"
+#include "run_at_once.h"
 #include "run_until.h"
 #include "song_package.h"
 
@@ -169,7 +170,7 @@ protected:
     void start() {
         actions.reset();
         state = std::make_unique<LibraryScreenState>(
-            [this] { return LibraryStore::openFile(database()); },
+            [this] { return LibraryStore::openFile(database()); }, test_support::atOnce,
             LibraryScreenHooks{.notice = [this](const LibraryNotice& notice) { notices.push_back(notice); },
                                .page = [this]() -> LoadedPage* { return &page; }});
         state->initialize();

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "library_fixture.h"
 #include "library_screen_state.h"
+#include "run_at_once.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ protected:
 
     std::unique_ptr<LibraryScreenState> newState(LibraryScreenState::StoreOpener opener) {
         auto made = std::make_unique<LibraryScreenState>(
-            std::move(opener),
+            std::move(opener), test_support::atOnce,
             LibraryScreenHooks{.changed = [this] { ++changes; },
                                .notice = [this](const LibraryNotice& notice) { notices.push_back(notice); },
                                .page = [this]() -> LoadedPage* { return &page; }});

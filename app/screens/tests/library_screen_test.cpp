@@ -22,6 +22,7 @@
 #include "native_audio.h"
 #include "options_menu_button.h"
 #include "outlined_button.h"
+#include "progress_spinner.h"
 #include "page_audio.h"
 #include "page_document.h"
 #include "page_screen.h"
@@ -49,6 +50,8 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,6 +136,8 @@ protected:
         screen->resize(size);
         screen->show();
         QApplication::setActiveWindow(screen.get());
+        settle();
+        ASSERT_TRUE(runUntil([&] { return !screen->state().opening(); }, 10s)) << "the store did not open";
         settle();
     }
 
@@ -386,7 +391,66 @@ TEST_F(LibraryScreenTest, ALibraryThatCannotOpenShowsTheErrorAndRetryOpensIt) {
         screen->view().errorText()->text().startsWith(QStringLiteral("Could not open the local library. ")));
     std::filesystem::remove_all(database());
     click(screen->view().retryButton());
+    ASSERT_TRUE(runUntil([&] { return !screen->state().opening(); }, 10s));
+    settle();
     EXPECT_EQ(screen->view().content(), LibraryView::Content::collections);
+}
+
+// The window shows before the store opens: the progress indicator until then, then the library.
+TEST_F(LibraryScreenTest, ASlowStoreShowsTheProgressIndicatorUntilItOpens) {
+    std::promise<void> opening;
+    LibraryServices slow = services();
+    slow.openStore = [this, released = opening.get_future().share()] {
+        released.wait();
+        return LibraryStore::openFile(database());
+    };
+    screen = std::make_unique<LibraryScreen>(std::move(slow));
+    screen->resize(1280, 720);
+    screen->show();
+    settle();
+    EXPECT_EQ(screen->view().content(), LibraryView::Content::loading);
+    EXPECT_TRUE(screen->view().spinner()->isVisible());
+    opening.set_value();
+    ASSERT_TRUE(runUntil([&] { return !screen->state().opening(); }, 10s));
+    settle();
+    EXPECT_EQ(screen->view().content(), LibraryView::Content::collections);
+    EXPECT_FALSE(screen->view().spinner()->isVisible());
+}
+
+// The first start after an upgrade copies the whole earlier folder, audio and all, before the store opens.
+TEST_F(LibraryScreenTest, MovingHouseShowsTheWindowAtOnceAndTheLibraryWhenTheCopyEnds) {
+    const std::filesystem::path data = folder() / "data"; // the user's data folder in this test
+    const std::filesystem::path earlier = data / "ov.lunt" / "vensara";
+    std::filesystem::create_directories(earlier / "audio");
+    LibraryStore::openFile(earlier / LibraryStore::kFileName).createSetlist("Earlier set");
+    const std::string megabyte(1 << 20, 'a');
+    for (int file = 0; file < 5; ++file) {
+        std::ofstream out(earlier / "audio" / ("clip-" + std::to_string(file) + ".bin"), std::ios::binary);
+        for (int i = 0; i < 100; ++i) {
+            out.write(megabyte.data(), static_cast<std::streamsize>(megabyte.size()));
+        }
+    }
+    LibraryServices moving = services();
+    moving.openStore = [] { return LibraryStore::open(); };
+    const auto began = std::chrono::steady_clock::now();
+    screen = std::make_unique<LibraryScreen>(std::move(moving));
+    screen->resize(1280, 720);
+    screen->show();
+    settle();
+    const auto shownMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    RecordProperty("window_shown_after_ms", std::to_string(shownMs));
+    EXPECT_TRUE(screen->state().opening()) << "the copy of 500 MB was over before the first frame";
+    EXPECT_EQ(screen->view().content(), LibraryView::Content::loading);
+
+    ASSERT_TRUE(runUntil([&] { return !screen->state().opening(); }, 120s));
+    settle();
+    EXPECT_EQ(screen->view().content(), LibraryView::Content::collections)
+        << screen->view().errorText()->text().toStdString();
+    EXPECT_NE(tileNamed("Earlier set"), nullptr);
+    EXPECT_EQ(std::filesystem::file_size(data / "ov.vensara" / "Vensara" / "audio" / "clip-4.bin"),
+              100u << 20);
 }
 
 } // namespace

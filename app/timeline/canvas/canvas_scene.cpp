@@ -16,7 +16,6 @@ static_assert(sizeof(SceneItem) <= 64);
 
 namespace {
 
-constexpr double kPlayheadWidth = 16;
 constexpr double kUnspannedWidth = 180;
 const SceneRect kHintRect{30, 30, 460, 48};
 
@@ -275,6 +274,18 @@ const SceneItem* CanvasScene::hitLanes(double x, double y) const {
         m_lanesIndex = std::make_shared<const SceneHitIndex>(m_lanes, m_contentWidth);
     }
     return m_lanesIndex->topmostAt(x, y);
+}
+
+void CanvasScene::movePlayhead(double x) {
+    for (auto* items : {&m_header, &m_lanes}) {
+        for (SceneItem& item : *items) {
+            if (item.kind == SceneItemKind::playheadHeader || item.kind == SceneItemKind::playheadHandle ||
+                item.kind == SceneItemKind::playheadLanes) {
+                item.rect.x = x - kPlayheadWidth / 2;
+            }
+        }
+    }
+    m_lanesIndex.reset();
 }
 
 const SceneItem* CanvasScene::find(std::string_view key) const {

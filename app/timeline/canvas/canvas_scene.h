@@ -21,6 +21,9 @@
 
 namespace vensara {
 
+// The width of the playhead's items, centred on its time.
+inline constexpr double kPlayheadWidth = 16;
+
 struct SceneRect {
     double x = 0;
     double y = 0;
@@ -112,6 +115,8 @@ public:
 
     // The first item with that key, in either box.
     const SceneItem* find(std::string_view key) const;
+    // Moves the playhead's items to the content x, as a scene built at that position would place them.
+    void movePlayhead(double x);
     // The peaks that an audio or backing block draws, when its audio id has them and it is not compact.
     // Looked up when painted, so that building the scene costs nothing per clip.
     const std::vector<float>* peaksOf(const SceneItem& item) const;

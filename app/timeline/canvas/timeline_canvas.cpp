@@ -1,5 +1,7 @@
 #include "timeline_canvas.h"
 
+#include "canvas_redraw.h"
+
 #include "cue_marks.h"
 #include "cue_marks_painter.h"
 #include "design_theme.h"
@@ -254,8 +256,13 @@ TimelineCanvas::~TimelineCanvas() {
 
 void TimelineCanvas::setArguments(TimelineCanvasArgs args) {
     const FollowInputs before{m_args.followPlayhead, m_args.playing, m_args.positionMs, m_args.lengthMs};
+    const bool playheadOnly = m_scene && onlyPlayheadMoved(m_args, args);
     m_args = std::move(args);
-    rebuild();
+    if (playheadOnly) {
+        movePlayhead(before.positionMs);
+    } else {
+        rebuild();
+    }
     if (recentresAfterUpdate(before,
                              {m_args.followPlayhead, m_args.playing, m_args.positionMs, m_args.lengthMs})) {
         recentre();
@@ -363,6 +370,25 @@ void TimelineCanvas::rebuild() {
     m_lanesBox->update();
     m_laneHeaders->setRows(m_args, *m_layout, m_geometry.narrow, m_lanesV);
     m_horizontalBar->update();
+}
+
+void TimelineCanvas::movePlayhead(Ms from) {
+    const double fromX = xOf(from);
+    const double toX = xOf(m_args.positionMs);
+    if (std::lround(fromX) == std::lround(toX)) {
+        return;
+    }
+    m_scene->movePlayhead(toX);
+    // The strips the playhead left and reached, with a pixel's margin for antialiasing.
+    const auto strip = [](double contentX, double offset, int height) {
+        const int left = static_cast<int>(std::floor(contentX - offset - kPlayheadWidth / 2)) - 1;
+        return QRect(left, 0, static_cast<int>(kPlayheadWidth) + 3, height);
+    };
+    for (ContentBox* box : {m_headerBox, m_lanesBox}) {
+        const double offset = box == m_lanesBox ? m_lanesH : m_headerH;
+        box->update(strip(fromX, offset, box->height()));
+        box->update(strip(toX, offset, box->height()));
+    }
 }
 
 CueMarkInputs TimelineCanvas::markInputs() const {
@@ -565,7 +591,8 @@ void TimelineCanvas::syncHeader() {
 }
 
 void TimelineCanvas::recentre() {
-    update();
+    // No repaint here: a scroll repaints what it moves, and a playhead that only moved has repainted its
+    // strips.
     QTimer::singleShot(0, this, [this] { centreOnPlayhead(); });
 }
 

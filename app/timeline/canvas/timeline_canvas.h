@@ -78,6 +78,8 @@ private:
     friend class ShiftWatcher;
 
     void rebuild();
+    // Repaints the playhead where it was and where it is, from the scene built before.
+    void movePlayhead(Ms from);
     CueMarkInputs markInputs() const;
     void layOutChildren();
     TimelinePainter timelinePainter(bool header) const;

@@ -25,6 +25,9 @@ public:
     void cancelRecording() override;
     void setRecordingStopped(std::function<void()> stopped) override;
     void clearRecordingStopped() override;
+    QCoro::Task<void> offUiThread(std::function<void()> work) override {
+        return m_engine.offLoop(std::move(work));
+    }
     void initialize() override;
     void setOnReady(Hook ready) override { m_engine.setOnReady(std::move(ready)); }
     void clearOnReady(const Hook& own) override;

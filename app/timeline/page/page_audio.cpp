@@ -35,6 +35,14 @@ bool isClip(const Cue& cue) {
     return cue.kind() == EventKind::audio || cue.kind() == EventKind::backing;
 }
 
+// The copy, for a worker: a plain function, so that its captures live in the function object alone.
+std::function<void()> copyWork(AudioStore store, std::filesystem::path file,
+                               std::shared_ptr<std::string> id) {
+    return [store = std::move(store), file = std::move(file), id = std::move(id)] {
+        *id = store.importFile(file);
+    };
+}
+
 } // namespace
 
 PageAudio::PageAudio(PageFields& fields, Transport& transport, PageDocument& document, PageEngine& engine,
@@ -336,17 +344,24 @@ QCoro::Task<> PageAudio::importFiles(std::vector<std::filesystem::path> files,
     for (const std::filesystem::path& file : files) {
         std::string audioId;
         try {
-            audioId = store.importFile(file);
-            QCoro::Task<QVariant> probing =
-                engine.audio({{"action", "probe"}, {"id", QString::fromStdString(audioId)}});
-            const QVariant answer = co_await probing;
-            const Ms lengthMs = roundHalfAwayFromZero(answer.toDouble()).value_or(0);
-            if (lengthMs < kMinClipMs || startMs + lengthMs > kMaxTimelineMs) {
-                throw StateError("The clip must fit within one hour.");
-            }
+            const auto copied = std::make_shared<std::string>();
+            QCoro::Task<> copying = engine.offUiThread(copyWork(store, file, copied));
+            co_await copying;
+            audioId = *copied;
             if (alive.expired()) {
                 store.remove(audioId);
                 co_return;
+            }
+            QCoro::Task<QVariant> probing =
+                engine.audio({{"action", "probe"}, {"id", QString::fromStdString(audioId)}});
+            const QVariant answer = co_await probing;
+            if (alive.expired()) {
+                store.remove(audioId);
+                co_return;
+            }
+            const Ms lengthMs = roundHalfAwayFromZero(answer.toDouble()).value_or(0);
+            if (lengthMs < kMinClipMs || startMs + lengthMs > kMaxTimelineMs) {
+                throw StateError("The clip must fit within one hour.");
             }
             if (!fileImported(file, audioId, lengthMs, startMs, laneId)) {
                 break;

@@ -39,6 +39,10 @@ public:
     virtual void setRecordingStopped(std::function<void()> stopped) = 0;
     virtual void clearRecordingStopped() = 0;
 
+    // Runs file work (copying, reading) on a worker thread and resumes on the UI thread; the work's exception
+    // reaches the caller. The work holds what it uses.
+    virtual QCoro::Task<void> offUiThread(std::function<void()> work) = 0;
+
     // Starts the controller once, without waiting; a failed start is reported through the error hook.
     virtual void initialize() = 0;
     // The page's hooks in the controller. Clearing removes a hook only while it is still the given one, so

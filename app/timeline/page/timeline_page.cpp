@@ -14,8 +14,12 @@
 #include "windows_window.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vensara {
 
@@ -83,11 +87,27 @@ void TimelinePage::scheduleRebuild() {
         return;
     }
     m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] { rebuildNow(); });
+    // At most once per display frame: the transport's tick asks for a rebuild every 5 ms, and the MIDI it
+    // sends must not wait behind drawing that nobody sees.
+    const qint64 frameMs = frameInterval().count();
+    const qint64 sinceMs = m_lastRebuild.isValid() ? m_lastRebuild.elapsed() : frameMs;
+    const auto wait = std::chrono::milliseconds(std::max<qint64>(frameMs - sinceMs, 0));
+    QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
+        if (m_rebuildPending) {
+            rebuildNow();
+        }
+    });
+}
+
+std::chrono::milliseconds TimelinePage::frameInterval() const {
+    const QScreen* shownOn = QWidget::screen();
+    const double rate = shownOn != nullptr && shownOn->refreshRate() > 1 ? shownOn->refreshRate() : 60.0;
+    return std::chrono::milliseconds(static_cast<qint64>(std::ceil(1000.0 / rate)));
 }
 
 void TimelinePage::rebuildNow() {
     m_rebuildPending = false;
+    m_lastRebuild.start();
     if (m_state && m_screen != nullptr) {
         m_screen->rebuild(screenState());
     }

@@ -10,9 +10,11 @@
 #include "timeline_page_state.h"
 #include "transport_clock.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -47,11 +49,13 @@ public:
     QWidget* outputsTab();
     // The settings dialog's change hook.
     void settingsChanged();
-    // Draws the screen from the state now rather than on the next turn of the event loop.
+    // Draws the screen from the state now rather than on the next display frame.
     void rebuildNow();
 
 private:
+    // Draws the screen once the display frame since the last drawing has passed, however often asked.
     void scheduleRebuild();
+    std::chrono::milliseconds frameInterval() const;
     PageScreenState screenState() const;
     TimelineCanvasArgs canvasCallbacks();
     // A user's step: what it throws is reported after `prefix`, and nothing ends the program.
@@ -93,6 +97,7 @@ private:
     MidiOutput::ErrorHook m_midiError;
     int m_zoomPercent = 100;
     bool m_rebuildPending = false;
+    QElapsedTimer m_lastRebuild;
 };
 
 } // namespace vensara

@@ -48,7 +48,7 @@ TimelinePageState::TimelinePageState(PageContract contract, PageServices service
     m_errorHook = std::make_shared<const std::function<void(const std::string&)>>(
         [alive, reported = m_audio->errorHook()](const std::string& text) {
             if (const auto self = alive.lock()) {
-                (*self)->m_fields.busy = false;
+                (*self)->endStartWait();
                 reported(text);
             }
         });
@@ -110,9 +110,8 @@ QCoro::Task<> TimelinePageState::initialize() {
     const Alive alive = m_self;
     QCoro::Task<> preparing = m_audio->prepareAudio();
     co_await preparing;
-    if (!alive.expired() && m_fields.busy && m_engine.ready()) {
-        m_audioStartTimeout.reset();
-        m_fields.busy = false;
+    if (!alive.expired() && m_engine.ready()) {
+        endStartWait();
         rebuild();
     }
 }
@@ -124,17 +123,24 @@ QCoro::Task<> TimelinePageState::onReady() {
     if (alive.expired()) {
         co_return;
     }
-    m_audioStartTimeout.reset();
-    m_fields.busy = false;
+    endStartWait();
     rebuild();
 }
 
 void TimelinePageState::audioStartTimedOut() {
-    m_audioStartTimeout.reset();
-    if (m_fields.busy) {
-        m_fields.busy = false;
+    if (endStartWait()) {
         message("Audio initialization timed out. You can continue editing.");
     }
+}
+
+// Only the wait for the engine's start ends here: an import's own busy overlay stays until the import ends.
+bool TimelinePageState::endStartWait() {
+    if (!m_audioStartTimeout) {
+        return false;
+    }
+    m_audioStartTimeout.reset();
+    m_fields.busy = false;
+    return true;
 }
 
 void TimelinePageState::readSettings() {

@@ -121,6 +121,8 @@ private:
     template <class Step> auto guarded(const std::string& prefix, Step step) -> decltype(step());
     QCoro::Task<> onReady();
     void audioStartTimedOut();
+    // Ends the busy wait for the engine's start, when it runs: true then.
+    bool endStartWait();
     void rebuild();
 
     PageContract m_contract;

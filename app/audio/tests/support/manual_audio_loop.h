@@ -18,6 +18,11 @@ public:
         m_tick = std::move(tick);
     }
     void stopRepeating() override { m_tick = nullptr; }
+    // The work runs at once, in the test's thread; `done` is posted.
+    void offLoop(std::function<void()> work, std::function<void()> done) override {
+        work();
+        post(std::move(done));
+    }
 
     // Runs the posted work, and what that posts in turn, until none is left.
     void drain() {

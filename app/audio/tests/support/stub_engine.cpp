@@ -1,10 +1,12 @@
 // A stand-in for the engine library, with the engine's exports: it records every call with its arguments and
-// answers what the test chose. The stub_ functions are how the test talks to it.
+// answers what the test chose. The stub_ functions are how the test talks to it. Calls and answers are
+// guarded by one mutex, as the decoding exports are called from worker threads.
 #include <vensara_audio.h>
 
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -46,6 +48,11 @@ Stub& stub() {
     return state;
 }
 
+std::mutex& stubMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 template <typename Number> std::string textOf(Number value) {
     char buffer[64];
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
@@ -56,6 +63,7 @@ std::string textOf(const char* text) {
 }
 
 void record(std::string call) {
+    const std::lock_guard lock(stubMutex());
     stub().calls.push_back(std::move(call));
 }
 
@@ -68,6 +76,7 @@ template <typename... Arguments> std::string callText(const char* name, Argument
 // The chosen answer for this call: the one given for the function and its first text argument, else the
 // one for the function, else the fallback.
 double answer(const char* name, double fallback, const char* key = nullptr) {
+    const std::lock_guard lock(stubMutex());
     const Stub& state = stub();
     if (key != nullptr) {
         if (const auto found = state.answers.find(std::string(name) + ":" + key);
@@ -103,10 +112,12 @@ const StubDevice* deviceAt(int32_t kind, int32_t index) {
 } // namespace
 
 STUB_API void stub_reset() {
+    const std::lock_guard lock(stubMutex());
     stub() = Stub{};
 }
 
 STUB_API void stub_answer(const char* key, double value) {
+    const std::lock_guard lock(stubMutex());
     stub().answers[key] = value;
 }
 
@@ -120,14 +131,17 @@ STUB_API void stub_advance(double seconds) {
 }
 
 STUB_API void stub_clear_calls() {
+    const std::lock_guard lock(stubMutex());
     stub().calls.clear();
 }
 
 STUB_API int32_t stub_call_count() {
+    const std::lock_guard lock(stubMutex());
     return static_cast<int32_t>(stub().calls.size());
 }
 
 STUB_API const char* stub_call(int32_t index) {
+    const std::lock_guard lock(stubMutex());
     return stub().calls.at(static_cast<std::size_t>(index)).c_str();
 }
 
@@ -159,6 +173,24 @@ VN_API int32_t vn_load(const char* clip, const char* path) {
 }
 VN_API int32_t vn_file_ms(const char* path) {
     return answered<int32_t>("vn_file_ms", 1000, path);
+}
+// A decoding holds memory of its own, so that one never freed shows as a leak.
+struct vn_decoded {
+    std::string path;
+};
+VN_API int32_t vn_decode(const char* path, vn_decoded** out) {
+    const int32_t result = answered<int32_t>("vn_decode", 0, path);
+    *out = result == 0 ? new vn_decoded{path} : nullptr;
+    return result;
+}
+VN_API void vn_decoded_free(vn_decoded* decoded) {
+    delete decoded;
+}
+VN_API int32_t vn_publish(const char* clip, vn_decoded* decoded) {
+    const int32_t result =
+        answered<int32_t>("vn_publish", 0, clip, decoded != nullptr ? decoded->path.c_str() : nullptr);
+    delete decoded;
+    return result;
 }
 VN_API void vn_unload(const char* clip) {
     record(callText("vn_unload", clip));

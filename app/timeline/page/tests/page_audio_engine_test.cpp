@@ -14,6 +14,7 @@
 #include "transport.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -65,7 +67,11 @@ protected:
             fields, *transport, &*library, dialogs, song,
             PageDocumentHooks{{}, [this] { preparing.push_back(follow(page->prepareAudio())); }});
         page = std::make_unique<PageAudio>(fields, *transport, *document, *link, *audioStore, dialogs, clock,
-                                           nullptr);
+                                           [this] {
+                                               if (onRebuild) {
+                                                   onRebuild();
+                                               }
+                                           });
         document->persist();
     }
 
@@ -158,6 +164,7 @@ protected:
     std::unique_ptr<Transport> transport;
     std::unique_ptr<PageDocument> document;
     std::unique_ptr<PageAudio> page;
+    std::function<void()> onRebuild;
     std::vector<std::shared_ptr<TaskResult<void>>> preparing;
 };
 
@@ -233,6 +240,17 @@ TEST_F(PageAudioEngine, ImportedFilesBecomeBackingCuesInNewSublanes) {
                    c.audioDurationMs() == cue->audioDurationMs();
         }));
     }
+}
+
+// The screen draws what the page asks for on a later turn of the event loop: the import lets it turn, so
+// its overlay is drawn while the file is copied and decoded.
+TEST_F(PageAudioEngine, TheImportOverlayIsDrawnBeforeTheImportEnds) {
+    const std::filesystem::path file = sox("tone.flac");
+    std::vector<std::string> drawn; // the overlay's text at each drawing, "" when none shows
+    onRebuild = [&] { QTimer::singleShot(0, [&] { drawn.push_back(fields.busy ? fields.busyText : ""); }); };
+    ASSERT_NO_FATAL_FAILURE(import({file}));
+    ASSERT_TRUE(cueOf(fields.cues, EventKind::backing)) << fields.console.statusText();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Importing audio..."), drawn.end());
 }
 
 TEST_F(PageAudioEngine, FilesTheEngineCannotDecodeAreRefusedAndLeaveNothingBehind) {

@@ -379,17 +379,21 @@ TEST_F(PageAudioTest, ImportRefusesWithoutEngineAndDoesNothingForAPageGone) {
     dialogs.filesAnswer({pickedFile("one.wav")});
     EXPECT_EQ(storedFiles(), 0u);
 
-    // Gone while a file is probed: its copy goes.
-    TearDown();
-    SetUp();
-    engine.hold(true);
-    audio->importAudio(std::nullopt);
-    dialogs.filesAnswer({pickedFile("one.wav")});
-    EXPECT_EQ(storedFiles(), 1u);
-    goAway();
-    engine.releaseAll();
-    EXPECT_EQ(storedFiles(), 0u);
-    EXPECT_EQ(storedCuesOf(EventKind::backing).size(), 1u);
+    // Gone while a file is probed, whether the probe then accepts it or not: its copy goes.
+    for (const double lengthMs : {2000.0, 0.0}) {
+        SCOPED_TRACE(lengthMs);
+        TearDown();
+        SetUp();
+        engine.probeAnswers = {lengthMs};
+        engine.hold(true);
+        audio->importAudio(std::nullopt);
+        dialogs.filesAnswer({pickedFile("one.wav")});
+        EXPECT_EQ(storedFiles(), 1u);
+        goAway();
+        engine.releaseAll();
+        EXPECT_EQ(storedFiles(), 0u);
+        EXPECT_EQ(storedCuesOf(EventKind::backing).size(), 1u);
+    }
 }
 
 TEST_F(PageAudioTest, ARecoveryPreparesAndGoesOnPlayingOnlyTheSamePlayback) {

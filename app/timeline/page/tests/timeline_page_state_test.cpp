@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +111,25 @@ TEST_F(TimelinePageStateTest, ReadyBeforeTheTimeOutEndsTheWaitAndAnErrorIsShownA
     (*engine.onError)("Could not start audio: no device");
     EXPECT_FALSE(other.fields().busy);
     EXPECT_EQ(status(other), "Could not start audio: no device");
+}
+
+TEST_F(TimelinePageStateTest, AnImportStaysBusyThroughAnEngineError) {
+    TimelinePageState& page = open();
+    ASSERT_FALSE(page.fields().busy);
+    const std::size_t cuesBefore = page.fields().cues.size();
+    const std::filesystem::path file = folder() / "one.wav";
+    std::ofstream(file, std::ios::binary) << "RIFF....WAVE";
+    engine.probeAnswers = {2000};
+    engine.hold(true);
+    page.audio().importAudio(std::nullopt);
+    dialogs.filesAnswer({file});
+    ASSERT_TRUE(page.fields().busy);
+    (*engine.onError)("The audio file of \"Clip\" cannot be read.");
+    EXPECT_TRUE(page.fields().busy) << "the import still runs";
+    EXPECT_EQ(page.fields().busyText, "Importing audio...");
+    engine.releaseAll();
+    EXPECT_FALSE(page.fields().busy);
+    EXPECT_EQ(page.fields().cues.size(), cuesBefore + 1);
 }
 
 TEST_F(TimelinePageStateTest, TheNextSongsPageKeepsItsHooksWhenTheOldPageGoes) {

@@ -58,7 +58,7 @@ TEST_F(TransportOverController, PlayLoadsEveryClipAndSchedulesItOnItsLaneFromThe
     loop->drain();
 
     ASSERT_TRUE(transport->playing()) << fields.console.statusText();
-    EXPECT_EQ(stub.callsOf({"vn_load"}).size(), 3u);
+    EXPECT_EQ(stub.callsOf({"vn_publish"}).size(), 3u);
     // An audio cue outside an audio sublane plays on the first one.
     EXPECT_EQ(stub.callsOf({"vn_schedule", "vn_start"}),
               (Calls{"vn_start 1.2", "vn_schedule 'clip-a1' 'audio-2' 0 1.2 0 2",

@@ -176,6 +176,11 @@ std::optional<std::vector<float>> FakeEngine::peaks(const std::string& audioId, 
     return std::vector<float>(static_cast<std::size_t>(count) * 2, 0.0F);
 }
 
+QCoro::Task<void> FakeEngine::offUiThread(std::function<void()> work) {
+    work();
+    co_return;
+}
+
 QCoro::Task<void> FakeEngine::startRecording() {
     record("recordStart");
     co_await admit();

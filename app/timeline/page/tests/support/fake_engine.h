@@ -78,6 +78,8 @@ public:
         recordingStopped = std::move(stopped);
     }
     void clearRecordingStopped() override { recordingStopped = nullptr; }
+    // The work runs at once.
+    QCoro::Task<void> offUiThread(std::function<void()> work) override;
     // The hooks, as the one controller of the process holds them for every page.
     Hook onReady;
     Hook onRecovered;
