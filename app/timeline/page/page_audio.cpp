@@ -59,8 +59,8 @@ PageAudio::~PageAudio() {
     }
 }
 
-void PageAudio::message(const std::string& text) {
-    m_fields.console.report(text, m_fields.positionMs);
+void PageAudio::message(const std::string& text, ReportKind kind) {
+    m_fields.console.report(text, m_fields.positionMs, kind);
     rebuild();
 }
 
@@ -107,7 +107,7 @@ QCoro::Task<> PageAudio::prepareAudio() {
         failure = textFormOf(error);
     }
     if (failure && !alive.expired()) {
-        message("Audio unavailable: " + *failure);
+        message("Audio unavailable: " + *failure, ReportKind::failure);
     }
 }
 
@@ -217,7 +217,7 @@ QCoro::Task<> PageAudio::toggleRecord(std::string laneId) {
     }
     if (failure) {
         m_fields.recordLaneId.reset();
-        message("Could not start recording: " + *failure);
+        message("Could not start recording: " + *failure, ReportKind::failure);
     }
     m_fields.recordBusy = false;
     rebuild();
@@ -365,7 +365,7 @@ QCoro::Task<> PageAudio::importFiles(std::vector<std::filesystem::path> files,
         co_return;
     }
     if (failure) {
-        message("Could not import audio: " + *failure);
+        message("Could not import audio: " + *failure, ReportKind::failure);
         // The probe may have loaded the refused clip: preparing again lets the engine release it.
         startPreparing();
     }
@@ -426,7 +426,7 @@ QCoro::Task<> PageAudio::audioRecovered() {
             co_return;
         }
         if (failure) {
-            message("Audio devices came back but playback could not go on: " + *failure);
+            message("Audio devices came back but playback could not go on: " + *failure, ReportKind::failure);
             co_return;
         }
     }
@@ -444,7 +444,7 @@ std::function<void()> PageAudio::recoveredHook() {
 std::function<void(const std::string&)> PageAudio::errorHook() {
     return [alive = Alive(m_self)](const std::string& text) {
         if (const auto self = alive.lock()) {
-            (*self)->message(text);
+            (*self)->message(text, ReportKind::failure);
         }
     };
 }

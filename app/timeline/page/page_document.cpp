@@ -48,8 +48,8 @@ std::function<void(Answer)> PageDocument::whileAlive(std::function<void(PageDocu
     };
 }
 
-void PageDocument::message(const std::string& text) {
-    m_fields.console.report(text, m_fields.positionMs);
+void PageDocument::message(const std::string& text, ReportKind kind) {
+    m_fields.console.report(text, m_fields.positionMs, kind);
     rebuild();
 }
 
@@ -83,7 +83,7 @@ bool PageDocument::persist() {
     try {
         store();
     } catch (const std::exception& error) {
-        message("Could not save this song: " + textFormOf(error));
+        message("Could not save this song: " + textFormOf(error), ReportKind::failure);
         return false;
     }
     return true;

@@ -77,8 +77,8 @@ void TimelinePageState::rebuild() {
     }
 }
 
-void TimelinePageState::message(const std::string& text) {
-    m_fields.console.report(text, m_fields.positionMs);
+void TimelinePageState::message(const std::string& text, ReportKind kind) {
+    m_fields.console.report(text, m_fields.positionMs, kind);
     rebuild();
 }
 
@@ -100,7 +100,7 @@ QCoro::Task<> TimelinePageState::initialize() {
     try {
         m_consoleVisible = settings::flagOn(settingsOf(m_contract.library)(settings::kConsoleVisible));
     } catch (const std::exception& error) {
-        message("Could not read the settings: " + textFormOf(error));
+        message("Could not read the settings: " + textFormOf(error), ReportKind::failure);
     }
     readSettings();
 
@@ -133,7 +133,7 @@ void TimelinePageState::audioStartTimedOut() {
     m_audioStartTimeout.reset();
     if (m_fields.busy) {
         m_fields.busy = false;
-        message("Audio initialization timed out. You can continue editing.");
+        message("Audio initialization timed out. You can continue editing.", ReportKind::failure);
     }
 }
 
@@ -142,7 +142,7 @@ void TimelinePageState::readSettings() {
         m_settings = vensara::readSettings(settingsOf(m_contract.library));
     } catch (const std::exception& error) {
         // The page works by the defaults meanwhile.
-        message("Could not read the settings: " + textFormOf(error));
+        message("Could not read the settings: " + textFormOf(error), ReportKind::failure);
     }
     m_fields.jumpTarget = m_settings.jumpTarget;
     m_fields.sourceRoutes = m_settings.sourceRoutes;
@@ -169,7 +169,7 @@ void TimelinePageState::store(std::string_view key, std::string_view value) {
     try {
         m_contract.library->setSetting(key, value);
     } catch (const std::exception& error) {
-        message("Could not save your changes: " + textFormOf(error));
+        message("Could not save your changes: " + textFormOf(error), ReportKind::failure);
     }
 }
 
@@ -190,7 +190,7 @@ auto TimelinePageState::guarded(const std::string& prefix, Step step) -> decltyp
     try {
         return step();
     } catch (const std::exception& error) {
-        message(prefix + textFormOf(error));
+        message(prefix + textFormOf(error), ReportKind::failure);
     }
     return decltype(step())();
 }

@@ -106,7 +106,7 @@ public:
     // while a take starts or stops.
     void leave();
     // A report: the status line and the newest console line.
-    void message(const std::string& text);
+    void message(const std::string& text, ReportKind kind = ReportKind::notice);
 
 private:
     using Alive = std::weak_ptr<TimelinePageState*>;

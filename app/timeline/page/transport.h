@@ -137,7 +137,7 @@ private:
     TransportGuard nextGeneration();
     TransportGuard guard() const { return TransportGuard(m_life); }
     bool midiChosen() const;
-    void message(const std::string& text);
+    void message(const std::string& text, ReportKind kind = ReportKind::notice);
     void rebuild();
     // Runs a step that is not waited for; its failure is reported after the prefix while the page exists.
     void unawaited(QCoro::Task<> step, std::string prefix);

@@ -452,8 +452,9 @@ TEST(PageScreen, ConsoleDrawsTheNewestLineAtTheBottomInTheColourOfWhatItReports)
 
     s.page.fields.console.report("Playing", 1000);
     s.page.fields.console.report("MIDI output connected", 2000);
-    // Both words: a failure wins.
-    s.page.fields.console.report("Could not send MIDI: Bad state: port gone", 3000);
+    // A failure is red whatever its words.
+    s.page.fields.console.report("Could not send MIDI: Bad state: port gone", 3000, ReportKind::failure);
+    s.page.fields.console.report("Audio unavailable: Bad state: no device", 4000, ReportKind::failure);
     s.page.rebuild();
     s.settle();
     const QImage image = grabImage(*console.body());
@@ -611,10 +612,16 @@ TEST(PageScreen, Screenshots) {
     wide.page.undoLabel = "the marker";
     wide.page.fields.metronome = true;
     wide.page.playing = true;
-    for (const char* report : {"Loaded the song.", "MIDI output connected: Synth port 1", "Playing",
-                               "Could not load the clip strings.wav: FormatException: no audio",
-                               "MIDI note on 60 ch 1", "Paused"}) {
-        wide.page.fields.console.report(report, wide.page.fields.positionMs);
+    const std::pair<const char*, ReportKind> reports[] = {
+        {"Loaded the song.", ReportKind::notice},
+        {"MIDI output connected: Synth port 1", ReportKind::notice},
+        {"Playing", ReportKind::notice},
+        {"Could not load the clip strings.wav: FormatException: no audio", ReportKind::failure},
+        {"MIDI note on 60 ch 1", ReportKind::notice},
+        {"Seek failed: Bad state: the device went away", ReportKind::failure},
+    };
+    for (const auto& [report, kind] : reports) {
+        wide.page.fields.console.report(report, wide.page.fields.positionMs, kind);
     }
     wide.page.rebuild();
     const QImage image = wide.shot(*wide.screen, QStringLiteral("wide"));

@@ -254,8 +254,10 @@ TEST_F(TimelinePageTest, ScreenshotOfASongOpenWithTheConsole) {
     library->setSetting("console_visible", "true");
     open();
     type(Qt::Key_M);
-    page->state().message("Could not send MIDI: Bad state: port gone");
+    (*midi->onError())("Bad state: MIDI output error 2");
     settle();
+    const ConsoleLine& newest = page->state().fields().console.lines().front();
+    EXPECT_EQ(PageConsolePanel::colourOf(newest), PageConsolePanel::kFailureColour);
     EXPECT_EQ(top().title(), "Friday set / Night Drive");
     EXPECT_EQ(bar().display()->mainText(), QString::fromStdString(timecode(10000)));
     // The buttons' changes animate.
