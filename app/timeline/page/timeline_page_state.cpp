@@ -151,9 +151,7 @@ void TimelinePageState::readSettings() {
 }
 
 void TimelinePageState::settingsChanged() {
-    if (!m_contract.visible) {
-        return;
-    }
+    // Behind the library too: a song playing there takes its new routes at once.
     const std::map<AudioSource, AudioRoute> routes = m_fields.sourceRoutes;
     readSettings();
     rebuild();

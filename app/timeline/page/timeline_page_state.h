@@ -81,7 +81,7 @@ public:
     void setConsoleVisible(bool visible);
 
     // The settings dialog changed something: the settings are read again and, when the routes changed, sent
-    // again. Only while the page is shown.
+    // again, whether the page is shown or behind the library.
     void settingsChanged();
 
     // The page as its keys reach it; none of these throws.

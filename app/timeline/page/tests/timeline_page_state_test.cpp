@@ -201,5 +201,18 @@ TEST_F(TimelinePageStateTest, ChangedSettingsAreReadAgainAndChangedRoutesSentAga
     EXPECT_EQ(engine.linesOf("route backing-1"), std::vector<std::string>{"route backing-1 desk|2|2"});
 }
 
+TEST_F(TimelinePageStateTest, ASettingsChangeBehindTheLibraryReachesThePageAndItsRoutesAtOnce) {
+    TimelinePageState& page = open();
+    page.update(false, false, false, "Set");
+    engine.clear();
+    library->setSetting("snap_to_grid", "true");
+    library->setSetting("midi_input", "keys-in");
+    library->setSetting("route.backing", AudioRoute{"desk", 2, 2}.encode());
+    page.settingsChanged();
+    EXPECT_TRUE(page.settings().snapToGrid);
+    EXPECT_EQ(page.settings().midiInputId, "keys-in");
+    EXPECT_EQ(engine.linesOf("route backing-1"), std::vector<std::string>{"route backing-1 desk|2|2"});
+}
+
 } // namespace
 } // namespace vensara
