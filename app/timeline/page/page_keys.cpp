@@ -61,7 +61,8 @@ bool markerKey(const LogicalKeyEvent& event, const PageKeySituation& situation,
         return true;
     case keys::kDelete:
     case keys::kBackspace:
-        return actions.deleteSelection();
+        // The live overlay hides the selection: nothing is deleted that the performer cannot see.
+        return !situation.liveMode && actions.deleteSelection();
     case keys::kArrowLeft:
     case keys::kArrowRight:
         return actions.step(down.key == keys::kArrowRight);

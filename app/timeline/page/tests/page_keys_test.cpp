@@ -93,6 +93,8 @@ TEST(MarkerKey, DecidesEachKeyByThePageItsBlockingAndTheShortcuts) {
 
         {"live mode: Escape leaves it", press(keys::kEscape), kLive, true, {"leaveLiveMode"}},
         {"live mode: a release passes", released(keys::kEscape), kLive, false, {}},
+        {"live mode: Delete deletes nothing", press(keys::kDelete), kLive, false, {}},
+        {"live mode: Backspace deletes nothing", press(keys::kBackspace), kLive, false, {}},
         {"no live mode: Escape passes", press(keys::kEscape), kOpen, false, {}},
 
         {"Ctrl+Z undoes", press('z', kCtrl), kOpen, true, {"undo"}},
