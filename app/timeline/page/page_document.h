@@ -66,6 +66,7 @@ public:
     bool save();
     void undo();
     void redo();
+    // The snapshot becomes the working copy, the lanes' folds and heights kept; the caller stores it.
     void applyEdit(const std::optional<SongEdit>& edit);
 
     // A drag in progress: the working copy follows without saving until `finishMove`.
