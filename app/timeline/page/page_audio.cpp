@@ -341,7 +341,11 @@ QCoro::Task<> PageAudio::importFiles(std::vector<std::filesystem::path> files,
                 engine.audio({{"action", "probe"}, {"id", QString::fromStdString(audioId)}});
             const QVariant answer = co_await probing;
             const Ms lengthMs = roundHalfAwayFromZero(answer.toDouble()).value_or(0);
-            if (lengthMs < kMinClipMs || startMs + lengthMs > kMaxTimelineMs) {
+            if (lengthMs < kMinClipMs) {
+                throw StateError(
+                    "The file was too short to keep; a clip lasts at least a tenth of a second.");
+            }
+            if (startMs + lengthMs > kMaxTimelineMs) {
                 throw StateError("The clip must fit within one hour.");
             }
             if (alive.expired()) {

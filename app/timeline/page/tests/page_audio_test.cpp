@@ -333,13 +333,20 @@ TEST_F(PageAudioTest, ImportOnTheFamilyMakesASublaneForEachFileAndOnASublanePuts
 }
 
 TEST_F(PageAudioTest, AnImportRefusalKeepsTheFilesBeforeItAndRemovesItsCopy) {
-    // A 50 ms clip, then one that would end after the hour.
-    for (const double refused : {50.0, 3'598'000.0}) {
+    const struct {
+        double lengthMs;
+        std::string why;
+    } cases[] = {
+        {50, "The file was too short to keep; a clip lasts at least a tenth of a second."},
+        {3'598'000, "The clip must fit within one hour."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         fields.positionMs = 3000;
-        engine.probeAnswers = {2000, refused, 1000};
+        engine.probeAnswers = {2000, c.lengthMs, 1000};
         audio->importAudio(std::nullopt);
         dialogs.filesAnswer({pickedFile("one.wav"), pickedFile("two.wav"), pickedFile("three.wav")});
-        EXPECT_EQ(status(), "Could not import audio: Bad state: The clip must fit within one hour.");
+        EXPECT_EQ(status(), "Could not import audio: Bad state: " + c.why);
         EXPECT_EQ(engine.linesOf("probe").size(), 2u) << "the files after the refused one are not imported";
         ASSERT_EQ(storedCuesOf(EventKind::backing).size(), 2u);
         EXPECT_EQ(storedCuesOf(EventKind::backing)[1].name(), "one.wav");
