@@ -226,7 +226,8 @@ QCoro::Task<> PageAudio::toggleRecord(std::string laneId) {
 void PageAudio::takeTick() {
     rebuild();
     const Ms elapsed = m_recordClock->elapsedMs();
-    if (!m_transport.playing()) {
+    // Once Play is pressed the playhead is the transport's, also while it starts.
+    if (!m_transport.playing() && !m_transport.starting()) {
         m_fields.positionMs = std::min(m_fields.recordStartMs + elapsed, m_fields.lengthMs);
     }
     if (m_fields.positionMs >= kMaxTimelineMs) {
@@ -300,12 +301,19 @@ QCoro::Task<> PageAudio::finishTake(bool atLimit) {
     if (alive.expired()) {
         co_return;
     }
+    // A take the engine could not write (a full disk, say) stays open: Rec tries again, and leaving the song
+    // drops it.
+    const bool kept = failure && m_engine.holdsUnstoredTake();
     if (failure) {
-        message("Could not save recording: " + *failure);
+        message("Could not save recording: " + *failure +
+                    (kept ? " Press Rec again to save the take, or leave the song to drop it." : ""),
+                ReportKind::failure);
     }
     m_fields.stoppingRecord = false;
-    m_fields.recordLaneId.reset();
-    m_fields.recording = false;
+    if (!kept) {
+        m_fields.recordLaneId.reset();
+        m_fields.recording = false;
+    }
     m_fields.recordBusy = false;
     rebuild();
 }

@@ -163,6 +163,7 @@ std::optional<std::vector<float>> FakeEngine::peaks(const std::string& audioId, 
 
 QCoro::Task<void> FakeEngine::startRecording() {
     record("recordStart");
+    m_unstoredTake = false;
     co_await admit();
     answer("recordStart");
 }
@@ -170,12 +171,14 @@ QCoro::Task<void> FakeEngine::startRecording() {
 QCoro::Task<AudioClip> FakeEngine::stopRecording() {
     record("recordStop");
     co_await admit();
+    m_unstoredTake = failing.contains("recordStop");
     answer("recordStop");
     co_return take;
 }
 
 void FakeEngine::cancelRecording() {
     record("recordCancel");
+    m_unstoredTake = false;
 }
 
 void FakeEngine::clearOnReady(const Hook& own) {

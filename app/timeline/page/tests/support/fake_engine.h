@@ -72,6 +72,7 @@ public:
     QCoro::Task<void> startRecording() override;
     QCoro::Task<AudioClip> stopRecording() override;
     void cancelRecording() override;
+    bool holdsUnstoredTake() const override { return m_unstoredTake; }
     void setRecordingStopped(std::function<void()> stopped) override {
         recordingStopped = std::move(stopped);
     }
@@ -103,6 +104,8 @@ private:
     std::deque<std::coroutine_handle<>> m_waiting;
     std::vector<Call> m_calls;
     std::optional<Ms> m_startedAt;
+    // A failed stop keeps the take, as the controller does.
+    bool m_unstoredTake = false;
     double m_startSeconds = 0;
     class Listener;
     std::vector<std::function<void()>*> m_listeners;
