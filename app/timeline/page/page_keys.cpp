@@ -73,4 +73,12 @@ bool markerKey(const LogicalKeyEvent& event, const PageKeySituation& situation,
     return jump && actions.goToJumpPoint(*jump);
 }
 
+bool backRequest(const PageKeySituation& situation, PageKeyActions& actions) {
+    if (!situation.visible || situation.block == KeyBlock::dialog) {
+        return false;
+    }
+    actions.leave();
+    return true;
+}
+
 } // namespace vensara

@@ -193,7 +193,7 @@ void TimelinePage::settingsChanged() {
 }
 
 void TimelinePage::leave() {
-    safely("Could not leave the song: ", [&] { m_state->leave(); });
+    m_state->leave();
 }
 
 void TimelinePage::undo() {

@@ -296,9 +296,11 @@ void TimelinePageState::leave() {
     if (m_fields.recordBusy) {
         return;
     }
-    if (m_document->persist() && m_contract.onClose) {
-        m_contract.onClose();
-    }
+    guarded("Could not leave the song: ", [&] {
+        if (m_document->persist() && m_contract.onClose) {
+            m_contract.onClose();
+        }
+    });
 }
 
 } // namespace vensara

@@ -104,7 +104,7 @@ public:
     void lifecycleChanged(bool resumed);
     // Back: stores the working copy and shows the library; a failed store keeps the page (reported). Nothing
     // while a take starts or stops.
-    void leave();
+    void leave() override;
     // A report: the status line and the newest console line.
     void message(const std::string& text, ReportKind kind = ReportKind::notice);
 

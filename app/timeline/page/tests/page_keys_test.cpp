@@ -159,5 +159,25 @@ TEST(MarkerKey, DecidesEachKeyByThePageItsBlockingAndTheShortcuts) {
     }
 }
 
+TEST(BackRequest, LeavesThePageShownUnlessADialogIsOverIt) {
+    const struct {
+        const char* name;
+        PageKeySituation situation;
+        bool handled;
+    } cases[] = {
+        {"shown", kOpen, true},
+        {"in a text field", kInTextField, true},
+        {"live mode", kLive, true},
+        {"under a dialog", kUnderDialog, false},
+        {"behind the library", kHidden, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeKeyboardPage page;
+        EXPECT_EQ(backRequest(c.situation, page), c.handled);
+        EXPECT_EQ(page.calls, c.handled ? std::vector<std::string>{"leave"} : std::vector<std::string>{});
+    }
+}
+
 } // namespace
 } // namespace vensara
