@@ -118,13 +118,14 @@ QCoro::Task<> TimelinePageState::initialize() {
 }
 
 QCoro::Task<> TimelinePageState::onReady() {
+    // The engine has started: a slow preparation of the song's audio is no time-out.
+    m_audioStartTimeout.reset();
     const Alive alive = m_self;
     QCoro::Task<> preparing = m_audio->prepareAudio();
     co_await preparing;
     if (alive.expired()) {
         co_return;
     }
-    m_audioStartTimeout.reset();
     m_fields.busy = false;
     rebuild();
 }

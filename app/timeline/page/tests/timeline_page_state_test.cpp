@@ -111,6 +111,21 @@ TEST_F(TimelinePageStateTest, ReadyBeforeTheTimeOutEndsTheWaitAndAnErrorIsShownA
     EXPECT_EQ(status(other), "Could not start audio: no device");
 }
 
+TEST_F(TimelinePageStateTest, AnEngineReadyInTimeIsNoTimeOutHoweverLongThePreparationTakes) {
+    engine.isReady = false;
+    TimelinePageState& page = open();
+    clock->advance(19000);
+    engine.isReady = true;
+    engine.hold(true);
+    (*engine.onReady)();
+    clock->advance(5000);
+    EXPECT_TRUE(page.fields().busy) << "still preparing";
+    EXPECT_TRUE(page.fields().console.lines().empty());
+    engine.releaseAll();
+    EXPECT_FALSE(page.fields().busy);
+    EXPECT_TRUE(page.fields().console.lines().empty());
+}
+
 TEST_F(TimelinePageStateTest, TheNextSongsPageKeepsItsHooksWhenTheOldPageGoes) {
     open();
     TimelinePageState& next = open();
