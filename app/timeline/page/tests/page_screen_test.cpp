@@ -223,8 +223,8 @@ TEST(PageScreen, TitleAndDisplayShowTheSong) {
     EXPECT_LE(s.top().titleLabel()->geometry().right(), 1400 / 2);
 }
 
-// Where the layouts change: the top bar at 1200 wide and its zoom section at 900, the transport bar at 1100,
-// the console's height at 650 high.
+// Where the layouts change: the top bar at 1200 wide and its zoom section at 900, the transport bar at 1200
+// (the narrowest one row with Play in its centre), the console's height at 650 high.
 TEST(PageScreen, LayoutsChangeAtTheirBreakpoints) {
     const struct {
         QSize size;
@@ -233,9 +233,9 @@ TEST(PageScreen, LayoutsChangeAtTheirBreakpoints) {
         bool oneRow;
         int consoleHeight;
     } cases[] = {
-        {{1199, 800}, false, true, true, 180},  {{1200, 800}, true, true, true, 180},
+        {{1199, 800}, false, true, false, 180}, {{1200, 800}, true, true, true, 180},
         {{899, 800}, false, false, false, 180}, {{900, 800}, false, true, false, 180},
-        {{1099, 800}, false, true, false, 180}, {{1100, 800}, false, true, true, 180},
+        {{1100, 800}, false, true, false, 180}, {{1201, 800}, true, true, true, 180},
         {{1300, 649}, true, true, true, 125},   {{1300, 650}, true, true, true, 180},
     };
     for (const auto& c : cases) {
@@ -274,6 +274,7 @@ TEST(PageScreen, LayoutsChangeAtTheirBreakpoints) {
                     inTransport(bar.metronomeButton()).center().y(), 2);
         if (c.oneRow) {
             EXPECT_NEAR(play.center().y(), display.center().y(), 2);
+            EXPECT_NEAR(play.center().x(), c.size.width() / 2, 1) << "Play in the centre";
             EXPECT_LT(play.right(), display.left());
             EXPECT_LT(group.right(), play.left());
         } else {
