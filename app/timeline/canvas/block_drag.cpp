@@ -162,10 +162,12 @@ std::optional<ResizePlace> CueResize::update(const Cue& current, const CueList& 
             // The start edge shortens the previous section, which may give way down to its own floor.
             lower = previous.timeMs() + (section ? sectionFloor(previous) : previous.spanMs());
         }
+        Ms upper = end - shortest;
         if (clip) {
             lower = std::max(lower, m_audioStartMs);
+            // As for a move: the cue's time plus its whole clip stays within the hour that stored songs keep.
+            upper = std::min(upper, kMaxTimelineMs - current.audioDurationMs());
         }
-        const Ms upper = end - shortest;
         if (lower > upper) {
             return std::nullopt;
         }

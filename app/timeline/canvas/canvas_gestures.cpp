@@ -261,7 +261,7 @@ void CanvasGestures::dispatch(const std::vector<GestureEvent>& events) {
 
 void CanvasGestures::dispatch(const GestureEvent& e) {
     if (e.kind == GestureKind::dragEnd || e.kind == GestureKind::dragCancel) {
-        endCueDrag(e.kind == GestureKind::dragEnd);
+        endCueDrag();
         return;
     }
     const TimelineCanvasArgs& args = m_canvas.arguments();
@@ -364,7 +364,7 @@ void CanvasGestures::dispatch(const GestureEvent& e) {
     }
 }
 
-void CanvasGestures::endCueDrag(bool finished) {
+void CanvasGestures::endCueDrag() {
     if (!m_draggedCueId) {
         return;
     }
@@ -373,9 +373,8 @@ void CanvasGestures::endCueDrag(bool finished) {
     m_resize.reset();
     m_canvas.m_follow.cueDragged = false;
     m_canvas.rebuild();
-    if (finished) {
-        callPage(m_canvas.arguments().onMoveEnd);
-    }
+    // A cancelled drag ends as a drop too: the working copy already holds the cue where it was dragged.
+    callPage(m_canvas.arguments().onMoveEnd);
 }
 
 } // namespace vensara

@@ -47,7 +47,7 @@ private:
     void dispatch(const GestureEvent& event);
     void armTimer();
     void hover(QPointF global, bool lanes);
-    void endCueDrag(bool finished);
+    void endCueDrag();
     std::vector<GestureArea> areasAt(QPointF global, bool lanes) const;
     // A global point in the content coordinates of the lane content (`lanes`) or the header band.
     QPointF contentAt(QPointF global, bool lanes) const;

@@ -57,6 +57,10 @@ void AudioEngineLink::cancelRecording() {
     m_engine.cancelRecording();
 }
 
+bool AudioEngineLink::holdsUnstoredTake() const {
+    return m_engine.holdsUnstoredTake();
+}
+
 void AudioEngineLink::setRecordingStopped(std::function<void()> stopped) {
     m_recordingStopped = std::make_shared<const std::function<void()>>(std::move(stopped));
     m_engine.setOnRecordingStopped(m_recordingStopped);

@@ -23,6 +23,7 @@ public:
     QCoro::Task<void> startRecording() override;
     QCoro::Task<AudioClip> stopRecording() override;
     void cancelRecording() override;
+    bool holdsUnstoredTake() const override;
     void setRecordingStopped(std::function<void()> stopped) override;
     void clearRecordingStopped() override;
     QCoro::Task<void> offUiThread(std::function<void()> work) override {

@@ -67,8 +67,8 @@ PageAudio::~PageAudio() {
     }
 }
 
-void PageAudio::message(const std::string& text) {
-    m_fields.console.report(text, m_fields.positionMs);
+void PageAudio::message(const std::string& text, ReportKind kind) {
+    m_fields.console.report(text, m_fields.positionMs, kind);
     rebuild();
 }
 
@@ -115,7 +115,7 @@ QCoro::Task<> PageAudio::prepareAudio() {
         failure = textFormOf(error);
     }
     if (failure && !alive.expired()) {
-        message("Audio unavailable: " + *failure);
+        message("Audio unavailable: " + *failure, ReportKind::failure);
     }
 }
 
@@ -225,7 +225,7 @@ QCoro::Task<> PageAudio::toggleRecord(std::string laneId) {
     }
     if (failure) {
         m_fields.recordLaneId.reset();
-        message("Could not start recording: " + *failure);
+        message("Could not start recording: " + *failure, ReportKind::failure);
     }
     m_fields.recordBusy = false;
     rebuild();
@@ -234,7 +234,8 @@ QCoro::Task<> PageAudio::toggleRecord(std::string laneId) {
 void PageAudio::takeTick() {
     rebuild();
     const Ms elapsed = m_recordClock->elapsedMs();
-    if (!m_transport.playing()) {
+    // Once Play is pressed the playhead is the transport's, also while it starts.
+    if (!m_transport.playing() && !m_transport.starting()) {
         m_fields.positionMs = std::min(m_fields.recordStartMs + elapsed, m_fields.lengthMs);
     }
     if (m_fields.positionMs >= kMaxTimelineMs) {
@@ -308,12 +309,19 @@ QCoro::Task<> PageAudio::finishTake(bool atLimit) {
     if (alive.expired()) {
         co_return;
     }
+    // A take the engine could not write (a full disk, say) stays open: Rec tries again, and leaving the song
+    // drops it.
+    const bool kept = failure && m_engine.holdsUnstoredTake();
     if (failure) {
-        message("Could not save recording: " + *failure);
+        message("Could not save recording: " + *failure +
+                    (kept ? " Press Rec again to save the take, or leave the song to drop it." : ""),
+                ReportKind::failure);
     }
     m_fields.stoppingRecord = false;
-    m_fields.recordLaneId.reset();
-    m_fields.recording = false;
+    if (!kept) {
+        m_fields.recordLaneId.reset();
+        m_fields.recording = false;
+    }
     m_fields.recordBusy = false;
     rebuild();
 }
@@ -360,7 +368,11 @@ QCoro::Task<> PageAudio::importFiles(std::vector<std::filesystem::path> files,
                 co_return;
             }
             const Ms lengthMs = roundHalfAwayFromZero(answer.toDouble()).value_or(0);
-            if (lengthMs < kMinClipMs || startMs + lengthMs > kMaxTimelineMs) {
+            if (lengthMs < kMinClipMs) {
+                throw StateError(
+                    "The file was too short to keep; a clip lasts at least a tenth of a second.");
+            }
+            if (startMs + lengthMs > kMaxTimelineMs) {
                 throw StateError("The clip must fit within one hour.");
             }
             if (!fileImported(file, audioId, lengthMs, startMs, laneId)) {
@@ -380,7 +392,7 @@ QCoro::Task<> PageAudio::importFiles(std::vector<std::filesystem::path> files,
         co_return;
     }
     if (failure) {
-        message("Could not import audio: " + *failure);
+        message("Could not import audio: " + *failure, ReportKind::failure);
         // The probe may have loaded the refused clip: preparing again lets the engine release it.
         startPreparing();
     }
@@ -441,7 +453,7 @@ QCoro::Task<> PageAudio::audioRecovered() {
             co_return;
         }
         if (failure) {
-            message("Audio devices came back but playback could not go on: " + *failure);
+            message("Audio devices came back but playback could not go on: " + *failure, ReportKind::failure);
             co_return;
         }
     }
@@ -459,7 +471,7 @@ std::function<void()> PageAudio::recoveredHook() {
 std::function<void(const std::string&)> PageAudio::errorHook() {
     return [alive = Alive(m_self)](const std::string& text) {
         if (const auto self = alive.lock()) {
-            (*self)->message(text);
+            (*self)->message(text, ReportKind::failure);
         }
     };
 }

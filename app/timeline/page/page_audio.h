@@ -65,7 +65,7 @@ public:
 private:
     using Alive = std::weak_ptr<PageAudio*>;
 
-    void message(const std::string& text);
+    void message(const std::string& text, ReportKind kind = ReportKind::notice);
     void rebuild();
     void takeTick();
     // Runs a step without waiting for it; the step reports its own failures.

@@ -4,17 +4,17 @@
 
 namespace vensara {
 
-void PageConsole::report(const std::string& text, Ms positionMs) {
+void PageConsole::report(const std::string& text, Ms positionMs, ReportKind kind) {
     m_statusText = text;
-    insert("[" + timecode(positionMs) + "] " + text, kMaxReportLines);
+    insert({"[" + timecode(positionMs) + "] " + text, kind}, kMaxReportLines);
 }
 
 void PageConsole::addCueLine(std::string line) {
-    insert(std::move(line), kMaxCueLines);
+    insert({std::move(line)}, kMaxCueLines);
 }
 
 // One line goes per insert, so a console that a burst of reports filled shrinks back gradually.
-void PageConsole::insert(std::string line, std::size_t cap) {
+void PageConsole::insert(ConsoleLine line, std::size_t cap) {
     m_lines.push_front(std::move(line));
     if (m_lines.size() > cap) {
         m_lines.pop_back();

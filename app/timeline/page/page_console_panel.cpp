@@ -23,11 +23,11 @@ QString colourName(QRgb colour) {
 
 } // namespace
 
-QRgb PageConsolePanel::colourOf(std::string_view line) {
-    if (line.find("Could not") != std::string_view::npos) {
+QRgb PageConsolePanel::colourOf(const ConsoleLine& line) {
+    if (line.kind == ReportKind::failure) {
         return kFailureColour;
     }
-    if (line.find("MIDI") != std::string_view::npos) {
+    if (line.text.find("MIDI") != std::string::npos) {
         return kMidiColour;
     }
     return kLineColour;
@@ -79,7 +79,7 @@ PageConsolePanel::PageConsolePanel(std::function<void()> onClear, std::function<
     showLines({});
 }
 
-void PageConsolePanel::showLines(const std::deque<std::string>& lines) {
+void PageConsolePanel::showLines(const std::deque<ConsoleLine>& lines) {
     if (m_drawn && lines == m_shown) {
         return;
     }
@@ -96,7 +96,7 @@ void PageConsolePanel::showLines(const std::deque<std::string>& lines) {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         html += QStringLiteral("<div style=\"color:%1; white-space:pre-wrap\">%2</div>")
                     .arg(colourName(colourOf(*line)),
-                         (QStringLiteral("\u203A ") + QString::fromStdString(*line)).toHtmlEscaped());
+                         (QStringLiteral("\u203A ") + QString::fromStdString(line->text)).toHtmlEscaped());
     }
     const QScrollBar* bar = m_scroll->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum();

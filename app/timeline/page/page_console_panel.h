@@ -2,13 +2,13 @@
 // bottom edge, coloured by what they report, selectable for copying.
 #pragma once
 
+#include "page_console.h"
+
 #include <QColor>
 #include <QWidget>
 
 #include <deque>
 #include <functional>
-#include <string>
-#include <string_view>
 
 class QLabel;
 class QScrollArea;
@@ -27,13 +27,13 @@ public:
     static inline const QString kEmptyText =
         QStringLiteral("\u203A Cue console ready. Transport and cue events appear here.");
 
-    // Failures in red, whatever else they name; MIDI in amber; the rest in green.
-    static QRgb colourOf(std::string_view line);
+    // Failures in red, whatever else they name; lines naming MIDI in amber; the rest in green.
+    static QRgb colourOf(const ConsoleLine& line);
 
     PageConsolePanel(std::function<void()> onClear, std::function<void()> onClose, QWidget* parent = nullptr);
 
     // The lines, newest first; drawn again only when they changed.
-    void showLines(const std::deque<std::string>& lines);
+    void showLines(const std::deque<ConsoleLine>& lines);
 
     DsIconButton* clearButton() const { return m_clear; }
     DsIconButton* closeButton() const { return m_close; }
@@ -44,7 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::deque<std::string> m_shown;
+    std::deque<ConsoleLine> m_shown;
     bool m_drawn = false;
     DsIconButton* m_clear;
     DsIconButton* m_close;

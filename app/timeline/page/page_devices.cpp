@@ -56,7 +56,7 @@ QCoro::Task<> PageDevices::refresh() {
         co_return;
     }
     if (failure) {
-        m_hooks.message("Could not list MIDI outputs: " + *failure);
+        m_hooks.message("Could not list MIDI outputs: " + *failure, ReportKind::failure);
     }
     m_refreshing = false;
     emit changed();
@@ -126,9 +126,11 @@ QCoro::Task<> PageDevices::chooseDevice(std::optional<std::string> id) {
     if (alive.expired()) {
         co_return;
     }
-    m_hooks.message(failure ? "Could not connect: " + *failure
-                    : port  ? "MIDI output connected"
-                            : "No output selected");
+    if (failure) {
+        m_hooks.message("Could not connect: " + *failure, ReportKind::failure);
+    } else {
+        m_hooks.message(port ? "MIDI output connected" : "No output selected", ReportKind::notice);
+    }
     m_connecting = false;
     emit changed();
 }
@@ -142,7 +144,7 @@ void PageDevices::chooseMidiInput(std::optional<std::string> id) {
     try {
         m_library->setSetting(settings::kMidiInput, id.value_or(""));
     } catch (const std::exception& error) {
-        m_hooks.message("Could not save the MIDI input: " + textFormOf(error));
+        m_hooks.message("Could not save the MIDI input: " + textFormOf(error), ReportKind::failure);
     }
 }
 
@@ -154,15 +156,17 @@ void PageDevices::chooseAudioInput(std::string id) {
 QCoro::Task<> PageDevices::chooseAudioOutput(std::string id) {
     const Alive alive = m_self;
     std::string report;
+    ReportKind kind = ReportKind::notice;
     try {
         QCoro::Task<> selecting = m_engine.selectOutput(std::move(id));
         co_await std::move(selecting);
         report = "Audio output applied to backing tracks, metronome and cues.";
     } catch (const std::exception& error) {
         report = "Could not change audio output: " + textFormOf(error);
+        kind = ReportKind::failure;
     }
     if (!alive.expired()) {
-        m_hooks.message(report);
+        m_hooks.message(report, kind);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi_endpoint_info.h"
+#include "page_console.h"
 #include "transport_clock.h"
 
 #include <QObject>
@@ -23,7 +24,7 @@ class MidiOutput;
 // How the device choices report on the page.
 struct PageDevicesHooks {
     // The status line and a console line.
-    std::function<void(const std::string&)> message;
+    std::function<void(const std::string&, ReportKind)> message;
     // The status line alone.
     std::function<void(const std::string&)> status;
 };

@@ -48,8 +48,8 @@ std::function<void(Answer)> PageDocument::whileAlive(std::function<void(PageDocu
     };
 }
 
-void PageDocument::message(const std::string& text) {
-    m_fields.console.report(text, m_fields.positionMs);
+void PageDocument::message(const std::string& text, ReportKind kind) {
+    m_fields.console.report(text, m_fields.positionMs, kind);
     rebuild();
 }
 
@@ -83,7 +83,7 @@ bool PageDocument::persist() {
     try {
         store();
     } catch (const std::exception& error) {
-        message("Could not save this song: " + textFormOf(error));
+        message("Could not save this song: " + textFormOf(error), ReportKind::failure);
         return false;
     }
     return true;
@@ -129,7 +129,9 @@ void PageDocument::undo() {
     }
     const std::string name = m_history.undoLabel().value_or("edit");
     applyEdit(m_history.undo());
+    // A failed save is reported after it, so that the status line shows the failure.
     message("Undid " + name + ".");
+    persist();
 }
 
 void PageDocument::redo() {
@@ -139,6 +141,7 @@ void PageDocument::redo() {
     const std::string name = m_history.redoLabel().value_or("edit");
     applyEdit(m_history.redo());
     message("Redid " + name + ".");
+    persist();
 }
 
 void PageDocument::applyEdit(const std::optional<SongEdit>& edit) {
@@ -179,7 +182,6 @@ void PageDocument::applyEdit(const std::optional<SongEdit>& edit) {
     if (m_hooks.prepareAudio) {
         m_hooks.prepareAudio();
     }
-    persist();
 }
 
 void PageDocument::moveCue(const Cue& cue, Ms ms, const std::string& laneId) {

@@ -66,6 +66,7 @@ public:
     bool save();
     void undo();
     void redo();
+    // The snapshot becomes the working copy, the lanes' folds and heights kept; the caller stores it.
     void applyEdit(const std::optional<SongEdit>& edit);
 
     // A drag in progress: the working copy follows without saving until `finishMove`.
@@ -102,7 +103,7 @@ public:
     void deleteLane(const TimelineLane& lane);
 
 private:
-    void message(const std::string& text);
+    void message(const std::string& text, ReportKind kind = ReportKind::notice);
     void rebuild();
     void changeLane(std::string_view laneId, const LaneChanges& changes);
     CueEditorRequest editorFor(const CueEdit& request) const;

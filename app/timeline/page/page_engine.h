@@ -32,8 +32,11 @@ public:
     virtual QCoro::Task<void> startRecording() = 0;
     // The take, stored in the audio store.
     virtual QCoro::Task<AudioClip> stopRecording() = 0;
-    // Drops a running take, without waiting.
+    // Drops a running take, or one kept after it could not be written, without waiting.
     virtual void cancelRecording() = 0;
+    // A take that could not be written is kept until the next stop writes it, a new take starts or it is
+    // cancelled.
+    virtual bool holdsUnstoredTake() const = 0;
     // Called when the take was stopped through the controller by someone else; `clear` removes only the
     // callback installed here.
     virtual void setRecordingStopped(std::function<void()> stopped) = 0;

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -91,6 +92,12 @@ KeyBlock blockOf(const QWidget& page) {
     return KeyBlock::none;
 }
 
+bool isBackKey(const QKeyEvent& event) {
+    const bool altLeft = event.key() == Qt::Key_Left && event.modifiers() == Qt::AltModifier;
+    return event.type() == QEvent::KeyPress && !event.isAutoRepeat() &&
+           (event.key() == Qt::Key_Back || altLeft);
+}
+
 } // namespace
 
 std::shared_ptr<PageKeyHandler> PageKeyHandler::create(QWidget& pageWidget, KeyboardPage& page) {
@@ -129,34 +136,58 @@ void PageKeyHandler::releaseKeys() {
 }
 
 bool PageKeyHandler::eventFilter(QObject* receiver, QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+    // The widget's own press, not the window's that is handed on to it.
+    const bool backPress = event->type() == QEvent::MouseButtonPress && receiver->isWidgetType() &&
+                           static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (!backPress && !keyEvent) {
         return false;
     }
-    const bool handedOn = continuesDelivery(receiver, event);
-    lastDelivery() = {event, event->type(), receiver};
-    if (handedOn) {
-        return false; // decided when it arrived
-    }
-    const std::optional<LogicalKeyEvent> key = logicalKeyEvent(*static_cast<QKeyEvent*>(event));
     // The page's actions may release this handler; it stays until the event is decided.
     const std::shared_ptr<PageKeyHandler> self = shared_from_this();
-    if (!key || !handle(*key)) {
+    bool handled = false;
+    if (backPress) {
+        handled = handleBack();
+    } else {
+        const bool handedOn = continuesDelivery(receiver, event);
+        lastDelivery() = {event, event->type(), receiver};
+        if (handedOn) {
+            return false; // decided when it arrived
+        }
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        const std::optional<LogicalKeyEvent> logical = logicalKeyEvent(key);
+        handled = isBackKey(key) ? handleBack() : logical && handle(*logical);
+    }
+    if (!handled) {
         return false;
     }
     event->accept();
     return true;
 }
 
+std::optional<PageKeySituation> PageKeyHandler::situation() const {
+    if (m_page == nullptr || m_pageWidget == nullptr) {
+        return std::nullopt;
+    }
+    return PageKeySituation{
+        .visible = m_page->visible(), .block = blockOf(*m_pageWidget), .liveMode = m_page->liveMode()};
+}
+
 bool PageKeyHandler::handle(const LogicalKeyEvent& event) {
-    if (m_page != nullptr && m_pageWidget != nullptr) {
-        const PageKeySituation situation{
-            .visible = m_page->visible(), .block = blockOf(*m_pageWidget), .liveMode = m_page->liveMode()};
-        if (markerKey(event, situation, m_page->shortcutStrokes(), *m_page)) {
-            return true;
-        }
+    if (const std::optional<PageKeySituation> now = situation();
+        now && markerKey(event, *now, m_page->shortcutStrokes(), *m_page)) {
+        return true;
     }
     const std::shared_ptr<PageKeyHandler> previous = m_previous;
     return previous && previous->handle(event);
+}
+
+bool PageKeyHandler::handleBack() {
+    if (const std::optional<PageKeySituation> now = situation(); now && backRequest(*now, *m_page)) {
+        return true;
+    }
+    const std::shared_ptr<PageKeyHandler> previous = m_previous;
+    return previous && previous->handleBack();
 }
 
 } // namespace vensara

@@ -6,16 +6,18 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
 namespace vensara {
 
 // A page's global key handler: an application event filter that sees every key event before the focused
-// widget and takes the events its page handles (`markerKey`). One handler is installed at a time; the page
-// that takes the keys keeps the handler installed before it and hands it every event its own page does not
-// handle. The page's widget decides what blocks the keys: an editable text field that has the focus or holds
-// it; a dialog, a menu or another window over the page, or the page's window not shown. UI thread only.
+// widget and takes the events its page handles (`markerKey`, and `backRequest` for the mouse's back button
+// too). One handler is installed at a time; the page that takes the keys keeps the handler installed before
+// it and hands it every event its own page does not handle. The page's widget decides what blocks the keys:
+// an editable text field that has the focus or holds it; a dialog, a menu or another window over the page, or
+// the page's window not shown. UI thread only.
 class PageKeyHandler : public QObject, public std::enable_shared_from_this<PageKeyHandler> {
 public:
     // Both outlive the handler's time as theirs, which ends at `releaseKeys`. The handler is shared: a newer
@@ -34,8 +36,12 @@ protected:
 private:
     PageKeyHandler(QWidget& pageWidget, KeyboardPage& page);
 
+    // None once the page is gone.
+    std::optional<PageKeySituation> situation() const;
     // Whether this page, or one before it, handled the event.
     bool handle(const LogicalKeyEvent& event);
+    // Whether this page, or one before it, took the system's back request.
+    bool handleBack();
 
     QPointer<QWidget> m_pageWidget;
     KeyboardPage* m_page;

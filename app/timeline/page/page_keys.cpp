@@ -61,7 +61,8 @@ bool markerKey(const LogicalKeyEvent& event, const PageKeySituation& situation,
         return true;
     case keys::kDelete:
     case keys::kBackspace:
-        return actions.deleteSelection();
+        // The live overlay hides the selection: nothing is deleted that the performer cannot see.
+        return !situation.liveMode && actions.deleteSelection();
     case keys::kArrowLeft:
     case keys::kArrowRight:
         return actions.step(down.key == keys::kArrowRight);
@@ -70,6 +71,14 @@ bool markerKey(const LogicalKeyEvent& event, const PageKeySituation& situation,
     }
     const std::optional<int> jump = jumpIndexOf(down.key);
     return jump && actions.goToJumpPoint(*jump);
+}
+
+bool backRequest(const PageKeySituation& situation, PageKeyActions& actions) {
+    if (!situation.visible || situation.block == KeyBlock::dialog) {
+        return false;
+    }
+    actions.leave();
+    return true;
 }
 
 } // namespace vensara

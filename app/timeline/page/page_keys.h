@@ -50,6 +50,8 @@ public:
     virtual bool step(bool forward) = 0;
     // Goes to the song's jump point of that index for the page's jump target; false when there is none.
     virtual bool goToJumpPoint(int index) = 0;
+    // Back to the library.
+    virtual void leave() = 0;
 };
 
 // The page as its key handler reads it at every key, and what the keys do to it.
@@ -64,5 +66,9 @@ public:
 // handle goes on to the handler before it and to the focused element.
 bool markerKey(const LogicalKeyEvent& event, const PageKeySituation& situation,
                const ShortcutStrokes& strokes, PageKeyActions& actions);
+
+// A back request of the system (the mouse's back button, the Back key, Alt+Left): the page shown leaves
+// unless a dialog, a menu or another window is over it; behind the library it passes.
+bool backRequest(const PageKeySituation& situation, PageKeyActions& actions);
 
 } // namespace vensara

@@ -134,7 +134,7 @@ void PageScreen::showFullscreenState() {
 void PageScreen::layOut() {
     const QSize size = this->size();
     m_topBar->arrange(size.width() >= kWideWidth, size.width() >= kZoomWidth);
-    m_transportBar->arrange(size.width() >= kOneRowWidth);
+    m_transportBar->arrange(size.width() >= PageTransportBar::kOneRowWidth);
     m_console->setFixedHeight(size.height() >= kTallHeight ? kConsoleHeight : kShortConsoleHeight);
     const QRect all = rect();
     m_content->setGeometry(all);

@@ -26,7 +26,6 @@ class PageScreen : public QWidget {
 public:
     static constexpr int kWideWidth = 1200;
     static constexpr int kZoomWidth = 900;
-    static constexpr int kOneRowWidth = 1100;
     static constexpr int kTallHeight = 650;
     static constexpr int kConsoleHeight = 180;
     static constexpr int kShortConsoleHeight = 125;

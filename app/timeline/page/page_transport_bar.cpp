@@ -31,6 +31,13 @@ constexpr int kButtonIconSize = 18;
 constexpr int kPlaySize = 46;
 constexpr int kMetreWidth = 92;
 constexpr QMargins kBarPadding{12, 8, 12, 8};
+constexpr int kRowSpacing = 10;
+constexpr int kGroupSpacing = 8;
+
+// Play stands in the centre of one row only when the wider side, right of it, fits in its half.
+constexpr int kRightGroupWidth = 5 * kButtonSize + DsLcd::kWidth + LevelMeters::kWidth + 6 * kGroupSpacing;
+static_assert(kBarPadding.left() + kRightGroupWidth + kRowSpacing + kPlaySize / 2 <=
+              PageTransportBar::kOneRowWidth / 2);
 
 DsIconButton* transportButton(const QIcon& icon, std::function<void()> action, const QString& tooltip) {
     return new DsIconButton(icon, std::move(action),
@@ -181,9 +188,9 @@ void PageTransportBar::arrange(bool oneRow) {
     if (oneRow) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(kBarPadding);
-        row->setSpacing(10);
+        row->setSpacing(kRowSpacing);
         auto* left = new QHBoxLayout;
-        left->setSpacing(8);
+        left->setSpacing(kGroupSpacing);
         for (QWidget* child : std::initializer_list<QWidget*>{well, m_toStart, m_back15}) {
             left->addWidget(child, 0, Qt::AlignVCenter);
         }
@@ -191,7 +198,7 @@ void PageTransportBar::arrange(bool oneRow) {
         row->addLayout(left, 1);
         row->addWidget(m_play, 0, Qt::AlignVCenter);
         auto* right = new QHBoxLayout;
-        right->setSpacing(8);
+        right->setSpacing(kGroupSpacing);
         right->addStretch(1);
         for (QWidget* child : std::initializer_list<QWidget*>{m_forward5, m_toEnd, m_stop, m_lcd, m_previous,
                                                               m_next, m_levels}) {

@@ -25,6 +25,8 @@ class PageTransportBar : public QWidget {
 public:
     static constexpr int kBpmWidth = 72;
     static constexpr int kKnobSize = 34;
+    // From this width on, one row with Play in its centre.
+    static constexpr int kOneRowWidth = 1200;
 
     // The metres the selector offers. A song in another metre shows it as one more choice after these, for
     // as long as the song has it, so that the selector never claims a metre the song is not in.

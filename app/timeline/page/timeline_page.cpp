@@ -44,7 +44,7 @@ TimelinePage::TimelinePage(PageContract contract, AudioEngine& engine, MidiOutpu
                                                   [this] { scheduleRebuild(); });
     m_devices = std::make_unique<PageDevices>(
         midi, engine, library, m_clock,
-        PageDevicesHooks{[this](const std::string& text) { m_state->message(text); },
+        PageDevicesHooks{[this](const std::string& text, ReportKind kind) { m_state->message(text, kind); },
                          [this](const std::string& text) {
                              m_state->fields().console.setStatus(text);
                              scheduleRebuild();
@@ -54,7 +54,7 @@ TimelinePage::TimelinePage(PageContract contract, AudioEngine& engine, MidiOutpu
     m_devices->startCheck();
     if (midi != nullptr) {
         m_midiError = std::make_shared<const std::function<void(const std::string&)>>(
-            [this](const std::string& text) { m_state->message(text); });
+            [this](const std::string& text) { m_state->message(text, ReportKind::failure); });
         midi->setOnError(m_midiError);
     }
 
@@ -142,7 +142,7 @@ void TimelinePage::safely(const std::string& prefix, const std::function<void()>
     try {
         step();
     } catch (const std::exception& error) {
-        m_state->message(prefix + textFormOf(error));
+        m_state->message(prefix + textFormOf(error), ReportKind::failure);
     }
 }
 
@@ -213,7 +213,7 @@ void TimelinePage::settingsChanged() {
 }
 
 void TimelinePage::leave() {
-    safely("Could not leave the song: ", [&] { m_state->leave(); });
+    m_state->leave();
 }
 
 void TimelinePage::undo() {

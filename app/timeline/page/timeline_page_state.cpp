@@ -37,6 +37,7 @@ TimelinePageState::TimelinePageState(PageContract contract, PageServices service
     m_audioChanged = m_engine.listen([this] { this->rebuild(); });
     m_fields.busy = !m_engine.ready();
     if (m_fields.busy) {
+        m_waitingForStart = true;
         m_audioStartTimeout = m_clock->every(kAudioStartTimeout, [this] { audioStartTimedOut(); });
     }
     const Alive alive = m_self;
@@ -77,8 +78,8 @@ void TimelinePageState::rebuild() {
     }
 }
 
-void TimelinePageState::message(const std::string& text) {
-    m_fields.console.report(text, m_fields.positionMs);
+void TimelinePageState::message(const std::string& text, ReportKind kind) {
+    m_fields.console.report(text, m_fields.positionMs, kind);
     rebuild();
 }
 
@@ -100,7 +101,7 @@ QCoro::Task<> TimelinePageState::initialize() {
     try {
         m_consoleVisible = settings::flagOn(settingsOf(m_contract.library)(settings::kConsoleVisible));
     } catch (const std::exception& error) {
-        message("Could not read the settings: " + textFormOf(error));
+        message("Could not read the settings: " + textFormOf(error), ReportKind::failure);
     }
     readSettings();
 
@@ -117,6 +118,8 @@ QCoro::Task<> TimelinePageState::initialize() {
 }
 
 QCoro::Task<> TimelinePageState::onReady() {
+    // The engine has started: a slow preparation of the song's audio is no time-out.
+    m_audioStartTimeout.reset();
     const Alive alive = m_self;
     QCoro::Task<> preparing = m_audio->prepareAudio();
     co_await preparing;
@@ -129,16 +132,17 @@ QCoro::Task<> TimelinePageState::onReady() {
 
 void TimelinePageState::audioStartTimedOut() {
     if (endStartWait()) {
-        message("Audio initialization timed out. You can continue editing.");
+        message("Audio initialization timed out. You can continue editing.", ReportKind::failure);
     }
 }
 
 // Only the wait for the engine's start ends here: an import's own busy overlay stays until the import ends.
 bool TimelinePageState::endStartWait() {
-    if (!m_audioStartTimeout) {
+    m_audioStartTimeout.reset();
+    if (!m_waitingForStart) {
         return false;
     }
-    m_audioStartTimeout.reset();
+    m_waitingForStart = false;
     m_fields.busy = false;
     return true;
 }
@@ -148,7 +152,7 @@ void TimelinePageState::readSettings() {
         m_settings = vensara::readSettings(settingsOf(m_contract.library));
     } catch (const std::exception& error) {
         // The page works by the defaults meanwhile.
-        message("Could not read the settings: " + textFormOf(error));
+        message("Could not read the settings: " + textFormOf(error), ReportKind::failure);
     }
     m_fields.jumpTarget = m_settings.jumpTarget;
     m_fields.sourceRoutes = m_settings.sourceRoutes;
@@ -157,9 +161,7 @@ void TimelinePageState::readSettings() {
 }
 
 void TimelinePageState::settingsChanged() {
-    if (!m_contract.visible) {
-        return;
-    }
+    // Behind the library too: a song playing there takes its new routes at once.
     const std::map<AudioSource, AudioRoute> routes = m_fields.sourceRoutes;
     readSettings();
     rebuild();
@@ -175,7 +177,7 @@ void TimelinePageState::store(std::string_view key, std::string_view value) {
     try {
         m_contract.library->setSetting(key, value);
     } catch (const std::exception& error) {
-        message("Could not save your changes: " + textFormOf(error));
+        message("Could not save your changes: " + textFormOf(error), ReportKind::failure);
     }
 }
 
@@ -196,7 +198,7 @@ auto TimelinePageState::guarded(const std::string& prefix, Step step) -> decltyp
     try {
         return step();
     } catch (const std::exception& error) {
-        message(prefix + textFormOf(error));
+        message(prefix + textFormOf(error), ReportKind::failure);
     }
     return decltype(step())();
 }
@@ -304,9 +306,11 @@ void TimelinePageState::leave() {
     if (m_fields.recordBusy) {
         return;
     }
-    if (m_document->persist() && m_contract.onClose) {
-        m_contract.onClose();
-    }
+    guarded("Could not leave the song: ", [&] {
+        if (m_document->persist() && m_contract.onClose) {
+            m_contract.onClose();
+        }
+    });
 }
 
 } // namespace vensara

@@ -81,7 +81,7 @@ public:
     void setConsoleVisible(bool visible);
 
     // The settings dialog changed something: the settings are read again and, when the routes changed, sent
-    // again. Only while the page is shown.
+    // again, whether the page is shown or behind the library.
     void settingsChanged();
 
     // The page as its keys reach it; none of these throws.
@@ -104,9 +104,9 @@ public:
     void lifecycleChanged(bool resumed);
     // Back: stores the working copy and shows the library; a failed store keeps the page (reported). Nothing
     // while a take starts or stops.
-    void leave();
+    void leave() override;
     // A report: the status line and the newest console line.
-    void message(const std::string& text);
+    void message(const std::string& text, ReportKind kind = ReportKind::notice);
 
 private:
     using Alive = std::weak_ptr<TimelinePageState*>;
@@ -139,6 +139,8 @@ private:
     PageEngine::ErrorHook m_errorHook;
     std::unique_ptr<Listening> m_audioChanged;
     std::unique_ptr<Ticker> m_audioStartTimeout;
+    // Set from the page's start until the engine has started or the wait has timed out or failed.
+    bool m_waitingForStart = false;
     std::shared_ptr<TimelinePageState*> m_self = std::make_shared<TimelinePageState*>(this);
 };
 

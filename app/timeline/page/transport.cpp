@@ -74,8 +74,8 @@ void Transport::rebuild() {
     }
 }
 
-void Transport::message(const std::string& text) {
-    m_fields.console.report(text, m_fields.positionMs);
+void Transport::message(const std::string& text, ReportKind kind) {
+    m_fields.console.report(text, m_fields.positionMs, kind);
     rebuild();
 }
 
@@ -92,7 +92,7 @@ QCoro::Task<> Transport::reportFailure(QCoro::Task<> step, std::string prefix, T
         failure = textFormOf(error);
     }
     if (failure && guard.pageAlive()) {
-        transport->message(prefix + *failure);
+        transport->message(prefix + *failure, ReportKind::failure);
     }
 }
 
@@ -137,7 +137,7 @@ QCoro::Task<> Transport::play() {
             if (counting) {
                 pause();
             }
-            message("Could not start playback: " + *failure);
+            message("Could not start playback: " + *failure, ReportKind::failure);
             co_return;
         }
         if (!counting) {
@@ -217,7 +217,7 @@ QCoro::Task<> Transport::play() {
             if (g) {
                 pause();
             }
-            message(*failure);
+            message(*failure, ReportKind::failure);
         }
         co_return;
     }
@@ -302,7 +302,7 @@ void Transport::seek(Ms ms) {
         try {
             m_midi->silence();
         } catch (const std::exception& error) {
-            message("Could not release MIDI notes: " + textFormOf(error));
+            message("Could not release MIDI notes: " + textFormOf(error), ReportKind::failure);
         }
     }
     if (engineReady) {
@@ -449,7 +449,7 @@ void Transport::tick() {
     try {
         emitCues(now);
     } catch (const std::exception& error) {
-        message("MIDI event failed: " + textFormOf(error));
+        message("MIDI event failed: " + textFormOf(error), ReportKind::failure);
     }
     switchClick(now);
     const std::optional<CountingIn> counting = grid()->countingInAt(m_fields.cues, now);
@@ -471,7 +471,7 @@ void Transport::emitCues(Ms now) {
                     m_midi->send(bytes);
                 }
             } catch (const std::exception& error) {
-                message("Could not send " + cue.name() + ": " + textFormOf(error));
+                message("Could not send " + cue.name() + ": " + textFormOf(error), ReportKind::failure);
             }
         }
         stampCue(cue);

@@ -147,7 +147,7 @@ private:
     TransportGuard guard() const { return TransportGuard(m_life); }
     bool midiChosen() const;
     bool preRolling() const { return m_preRollGeneration == m_life->generation; }
-    void message(const std::string& text);
+    void message(const std::string& text, ReportKind kind = ReportKind::notice);
     void rebuild();
     // Runs a step that is not waited for; its failure is reported after the prefix while the page exists.
     void unawaited(QCoro::Task<> step, std::string prefix);

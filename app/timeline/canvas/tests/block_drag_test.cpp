@@ -211,6 +211,17 @@ TEST(CueResize, ReportsNothingWhenANeighbourAlreadyOverlaps) {
     EXPECT_EQ(start.update(byId(song, "l2"), song, noSnap(), -5, kLength), std::nullopt);
 }
 
+TEST(CueResize, AClipEndingAtTheHourKeepsItsStartSoThatTheSongStaysStorable) {
+    const Ms audio = 10000;
+    const Cue clip = cue("b1", EventKind::backing, kMaxTimelineMs - audio, 0, "backing-1", audio);
+    const CueList song({clip});
+    const SnapRule snap{.lengthMs = kMaxTimelineMs, .contentWidth = kWidth};
+    const CueResize resize(clip, CueEdge::start, 0, kMaxTimelineMs, kWidth);
+    // One pixel is 6 s here.
+    EXPECT_EQ(resize.update(clip, song, snap, 1, kMaxTimelineMs),
+              (ResizePlace{kMaxTimelineMs - audio, audio}));
+}
+
 TEST(CueResize, SnapsTheDraggedEdge) {
     const SnapRule grid{.snapToGrid = true, .lengthMs = kLength, .contentWidth = kWidth};
     const CueList song({cue("l1", EventKind::lyric, 1000, 1000)});

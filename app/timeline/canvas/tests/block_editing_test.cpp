@@ -108,6 +108,21 @@ TEST(BlockEditing, ALyricDraggedIntoItsNeighbourStopsTouchingIt) {
     EXPECT_FALSE(h.canvas.gestures().draggedCueId());
 }
 
+TEST(BlockEditing, ADragCutShortByTheNextPressEndsAsADrop) {
+    CanvasHarness h(editingSong());
+    QWidget* lanes = h.canvas.lanesBox();
+    h.send(lanes, QEvent::MouseButtonPress, h.inLane(15000, "lyrics"));
+    for (const Ms at : {16000, 17000, 18000}) {
+        h.send(lanes, QEvent::MouseMove, h.inLane(at, "lyrics"));
+    }
+    ASSERT_GE(h.count("onMoveCue"), 1);
+    // The release never came (it was let go outside the window): the next press cancels the drag.
+    h.send(lanes, QEvent::MouseButtonPress, h.inLane(40000, "events"));
+    EXPECT_EQ(h.count("onMoveEnd"), 1);
+    EXPECT_FALSE(h.canvas.gestures().draggedCueId());
+    h.send(lanes, QEvent::MouseButtonRelease, h.inLane(40000, "events"));
+}
+
 TEST(BlockEditing, AnAudioCueTakesAFreeSublaneAndStaysOutOfAnOccupiedOne) {
     CanvasHarness h(editingSong());
     QWidget* lanes = h.canvas.lanesBox();

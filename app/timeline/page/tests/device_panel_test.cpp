@@ -50,7 +50,7 @@ protected:
         midi = std::make_unique<MidiOutput>(fake->factory(), MidiWorkerTimeouts{});
         devices = std::make_unique<PageDevices>(
             midi.get(), *engine, nullptr, std::make_shared<test_support::ManualClock>(),
-            PageDevicesHooks{[this](const std::string& text) { messages.push_back(text); }, {}});
+            PageDevicesHooks{[this](const std::string& text, ReportKind) { messages.push_back(text); }, {}});
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         panel = new DevicePanel(*devices);

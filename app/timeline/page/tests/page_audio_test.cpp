@@ -287,11 +287,62 @@ TEST_F(PageAudioTest, ATakeWhoseSongCannotBeStoredIsNotReportedAsRecorded) {
     EXPECT_FALSE(fields.recording);
 }
 
-TEST_F(PageAudioTest, APageGoneWhileATakeStartsCancelsTheTake) {
+TEST_F(PageAudioTest, ATakeThatCouldNotBeWrittenStaysOpenForRecAndLeavingTheSongDropsIt) {
+    audio->toggleRecord("audio-1");
+    engine.failing = {"recordStop"};
+    audio->toggleRecord("audio-1");
+    EXPECT_EQ(status(),
+              "Could not save recording: Bad state: boom Press Rec again to save the take, or leave "
+              "the song to drop it.");
+    EXPECT_TRUE(fields.recording);
+    EXPECT_FALSE(fields.recordBusy);
+    EXPECT_EQ(fields.recordLaneId, "audio-1");
+
+    // The reason gone, Rec files the kept take.
+    engine.failing.clear();
+    engine.take = AudioClip{"take-1", 1500};
+    audio->toggleRecord("audio-1");
+    EXPECT_FALSE(fields.recording);
+    EXPECT_EQ(status(), "Audio cue recorded at 00:00.000.");
+    EXPECT_EQ(engine.linesOf("recordStart").size(), 1u);
+    EXPECT_EQ(storedCuesOf(EventKind::audio).size(), 2u);
+
+    audio->toggleRecord("audio-1");
+    engine.failing = {"recordStop"};
+    audio->toggleRecord("audio-1");
+    ASSERT_TRUE(fields.recording);
+    engine.clear();
+    goAway();
+    EXPECT_EQ(engine.lines(), std::vector<std::string>{"recordCancel"});
+}
+
+TEST_F(PageAudioTest, PlayDuringATakeParkedAtTheSongsEndStartsFromZero) {
+    fields.lengthMs = 2000;
+    audio->toggleRecord("audio-1");
+    clock->advance(2100);
+    ASSERT_EQ(fields.positionMs, 2000);
+    engine.hold(true);
+    QCoro::Task<> playing = transport->play();
+    // The take's ticks go on while the start is prepared.
+    clock->advance(60);
+    engine.releaseAll();
+    EXPECT_TRUE(transport->playing());
+    EXPECT_EQ(engine.linesOf("start"), std::vector<std::string>{"start 0"});
+    EXPECT_LT(fields.positionMs, 2000);
+}
+
+TEST_F(PageAudioTest, APageGoneWhileATakeStartsOrRunsCancelsTheTake) {
     engine.hold(true);
     QCoro::Task<> starting = audio->toggleRecord("audio-1");
     goAway();
     engine.releaseAll();
+    EXPECT_EQ(engine.lines(), (std::vector<std::string>{"recordStart", "recordCancel"}));
+
+    TearDown();
+    SetUp();
+    audio->toggleRecord("audio-1");
+    ASSERT_TRUE(fields.recording);
+    goAway();
     EXPECT_EQ(engine.lines(), (std::vector<std::string>{"recordStart", "recordCancel"}));
 }
 
@@ -333,13 +384,20 @@ TEST_F(PageAudioTest, ImportOnTheFamilyMakesASublaneForEachFileAndOnASublanePuts
 }
 
 TEST_F(PageAudioTest, AnImportRefusalKeepsTheFilesBeforeItAndRemovesItsCopy) {
-    // A 50 ms clip, then one that would end after the hour.
-    for (const double refused : {50.0, 3'598'000.0}) {
+    const struct {
+        double lengthMs;
+        std::string why;
+    } cases[] = {
+        {50, "The file was too short to keep; a clip lasts at least a tenth of a second."},
+        {3'598'000, "The clip must fit within one hour."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         fields.positionMs = 3000;
-        engine.probeAnswers = {2000, refused, 1000};
+        engine.probeAnswers = {2000, c.lengthMs, 1000};
         audio->importAudio(std::nullopt);
         dialogs.filesAnswer({pickedFile("one.wav"), pickedFile("two.wav"), pickedFile("three.wav")});
-        EXPECT_EQ(status(), "Could not import audio: Bad state: The clip must fit within one hour.");
+        EXPECT_EQ(status(), "Could not import audio: Bad state: " + c.why);
         EXPECT_EQ(engine.linesOf("probe").size(), 2u) << "the files after the refused one are not imported";
         ASSERT_EQ(storedCuesOf(EventKind::backing).size(), 2u);
         EXPECT_EQ(storedCuesOf(EventKind::backing)[1].name(), "one.wav");

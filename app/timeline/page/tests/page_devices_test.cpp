@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<PageDevices> make(MidiOutput* output, LibraryStore* library) {
         auto made = std::make_unique<PageDevices>(
             output, engine, library, clock,
-            PageDevicesHooks{[this](const std::string& text) { messages.push_back(text); },
+            PageDevicesHooks{[this](const std::string& text, ReportKind) { messages.push_back(text); },
                              [this](const std::string& text) { statuses.push_back(text); }});
         QObject::connect(made.get(), &PageDevices::changed, [this] { ++changes; });
         return made;

@@ -349,6 +349,17 @@ TEST_F(PageDocumentTest, UndoAndRedoWalkAMixedSequenceBothWays) {
     EXPECT_FALSE(document->history().canRedo());
 }
 
+TEST_F(PageDocumentTest, AnUndoOrRedoThatCouldNotBeStoredShowsTheFailure) {
+    document->addMarker();
+    store->deleteSong(songId);
+    const std::string failure = "Could not save this song: Bad state: This song no longer exists.";
+    document->undo();
+    EXPECT_EQ(status(), failure);
+    EXPECT_EQ(fields.console.lines()[1].text, "[00:00.000] Undid the new marker.");
+    document->redo();
+    EXPECT_EQ(status(), failure);
+}
+
 TEST_F(PageDocumentTest, AResizeFollowsTheCuesFamilyAndIsFiledAsTheMove) {
     fields.cues = fields.cues.pushBack(cueOf(EventKind::lyric, "line", 3000).withSpan(2000));
     document->save();

@@ -30,9 +30,11 @@ class KeyLog : public QWidget {
 public:
     KeyLog() { setFocusPolicy(Qt::StrongFocus); }
     std::vector<int> keys;
+    int backPresses = 0;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+    void mousePressEvent(QMouseEvent* event) override { backPresses += event->button() == Qt::BackButton; }
 };
 
 // Two pages side by side in one window, each with a field to type in; the first page has taken the keys and a
@@ -133,6 +135,31 @@ TEST_F(PageKeyHandlerTest, TextFieldsAndWhatLiesInThemKeepTheirKeysButEscapeLeav
     first.live = true;
     type(Qt::Key_Escape);
     EXPECT_EQ(first.calls, Calls{"leaveLiveMode"});
+}
+
+TEST_F(PageKeyHandlerTest, TheSystemsBackRequestsLeaveThePageShownAndPassBehindTheLibrary) {
+    const auto requestBack = [this] {
+        type(Qt::Key_Left, Qt::AltModifier);
+        type(Qt::Key_Back);
+        QTest::mouseClick(log, Qt::BackButton);
+    };
+    // The Alt key's own press is no request.
+    const auto requests = [this] {
+        std::vector<int> keys = log->keys;
+        std::erase(keys, Qt::Key_Alt);
+        return keys;
+    };
+    requestBack();
+    EXPECT_EQ(first.calls, (Calls{"leave", "leave", "leave"}));
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(log->backPresses, 0);
+
+    first.calls.clear();
+    first.shown = false;
+    requestBack();
+    EXPECT_TRUE(first.calls.empty());
+    EXPECT_EQ(requests(), (std::vector<int>{Qt::Key_Left, Qt::Key_Back}));
+    EXPECT_EQ(log->backPresses, 1);
 }
 
 TEST_F(PageKeyHandlerTest, ADialogOverThePageTakesEveryKeyEscapeIncluded) {

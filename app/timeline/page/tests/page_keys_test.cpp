@@ -93,6 +93,8 @@ TEST(MarkerKey, DecidesEachKeyByThePageItsBlockingAndTheShortcuts) {
 
         {"live mode: Escape leaves it", press(keys::kEscape), kLive, true, {"leaveLiveMode"}},
         {"live mode: a release passes", released(keys::kEscape), kLive, false, {}},
+        {"live mode: Delete deletes nothing", press(keys::kDelete), kLive, false, {}},
+        {"live mode: Backspace deletes nothing", press(keys::kBackspace), kLive, false, {}},
         {"no live mode: Escape passes", press(keys::kEscape), kOpen, false, {}},
 
         {"Ctrl+Z undoes", press('z', kCtrl), kOpen, true, {"undo"}},
@@ -154,6 +156,26 @@ TEST(MarkerKey, DecidesEachKeyByThePageItsBlockingAndTheShortcuts) {
         page.answers = c.answers;
         EXPECT_EQ(markerKey(c.event, c.situation, page.strokes, page), c.handled);
         EXPECT_EQ(page.calls, c.calls);
+    }
+}
+
+TEST(BackRequest, LeavesThePageShownUnlessADialogIsOverIt) {
+    const struct {
+        const char* name;
+        PageKeySituation situation;
+        bool handled;
+    } cases[] = {
+        {"shown", kOpen, true},
+        {"in a text field", kInTextField, true},
+        {"live mode", kLive, true},
+        {"under a dialog", kUnderDialog, false},
+        {"behind the library", kHidden, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeKeyboardPage page;
+        EXPECT_EQ(backRequest(c.situation, page), c.handled);
+        EXPECT_EQ(page.calls, c.handled ? std::vector<std::string>{"leave"} : std::vector<std::string>{});
     }
 }
 

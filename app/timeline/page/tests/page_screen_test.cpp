@@ -223,8 +223,8 @@ TEST(PageScreen, TitleAndDisplayShowTheSong) {
     EXPECT_LE(s.top().titleLabel()->geometry().right(), 1400 / 2);
 }
 
-// Where the layouts change: the top bar at 1200 wide and its zoom section at 900, the transport bar at 1100,
-// the console's height at 650 high.
+// Where the layouts change: the top bar at 1200 wide and its zoom section at 900, the transport bar at 1200
+// (the narrowest one row with Play in its centre), the console's height at 650 high.
 TEST(PageScreen, LayoutsChangeAtTheirBreakpoints) {
     const struct {
         QSize size;
@@ -233,9 +233,9 @@ TEST(PageScreen, LayoutsChangeAtTheirBreakpoints) {
         bool oneRow;
         int consoleHeight;
     } cases[] = {
-        {{1199, 800}, false, true, true, 180},  {{1200, 800}, true, true, true, 180},
+        {{1199, 800}, false, true, false, 180}, {{1200, 800}, true, true, true, 180},
         {{899, 800}, false, false, false, 180}, {{900, 800}, false, true, false, 180},
-        {{1099, 800}, false, true, false, 180}, {{1100, 800}, false, true, true, 180},
+        {{1100, 800}, false, true, false, 180}, {{1201, 800}, true, true, true, 180},
         {{1300, 649}, true, true, true, 125},   {{1300, 650}, true, true, true, 180},
     };
     for (const auto& c : cases) {
@@ -274,6 +274,7 @@ TEST(PageScreen, LayoutsChangeAtTheirBreakpoints) {
                     inTransport(bar.metronomeButton()).center().y(), 2);
         if (c.oneRow) {
             EXPECT_NEAR(play.center().y(), display.center().y(), 2);
+            EXPECT_NEAR(play.center().x(), c.size.width() / 2, 1) << "Play in the centre";
             EXPECT_LT(play.right(), display.left());
             EXPECT_LT(group.right(), play.left());
         } else {
@@ -452,8 +453,9 @@ TEST(PageScreen, ConsoleDrawsTheNewestLineAtTheBottomInTheColourOfWhatItReports)
 
     s.page.fields.console.report("Playing", 1000);
     s.page.fields.console.report("MIDI output connected", 2000);
-    // Both words: a failure wins.
-    s.page.fields.console.report("Could not send MIDI: Bad state: port gone", 3000);
+    // A failure is red whatever its words.
+    s.page.fields.console.report("Could not send MIDI: Bad state: port gone", 3000, ReportKind::failure);
+    s.page.fields.console.report("Audio unavailable: Bad state: no device", 4000, ReportKind::failure);
     s.page.rebuild();
     s.settle();
     const QImage image = grabImage(*console.body());
@@ -611,10 +613,16 @@ TEST(PageScreen, Screenshots) {
     wide.page.undoLabel = "the marker";
     wide.page.fields.metronome = true;
     wide.page.playing = true;
-    for (const char* report : {"Loaded the song.", "MIDI output connected: Synth port 1", "Playing",
-                               "Could not load the clip strings.wav: FormatException: no audio",
-                               "MIDI note on 60 ch 1", "Paused"}) {
-        wide.page.fields.console.report(report, wide.page.fields.positionMs);
+    const std::pair<const char*, ReportKind> reports[] = {
+        {"Loaded the song.", ReportKind::notice},
+        {"MIDI output connected: Synth port 1", ReportKind::notice},
+        {"Playing", ReportKind::notice},
+        {"Could not load the clip strings.wav: FormatException: no audio", ReportKind::failure},
+        {"MIDI note on 60 ch 1", ReportKind::notice},
+        {"Seek failed: Bad state: the device went away", ReportKind::failure},
+    };
+    for (const auto& [report, kind] : reports) {
+        wide.page.fields.console.report(report, wide.page.fields.positionMs, kind);
     }
     wide.page.rebuild();
     const QImage image = wide.shot(*wide.screen, QStringLiteral("wide"));

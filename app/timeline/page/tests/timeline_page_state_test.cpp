@@ -132,6 +132,21 @@ TEST_F(TimelinePageStateTest, AnImportStaysBusyThroughAnEngineError) {
     EXPECT_EQ(page.fields().cues.size(), cuesBefore + 1);
 }
 
+TEST_F(TimelinePageStateTest, AnEngineReadyInTimeIsNoTimeOutHoweverLongThePreparationTakes) {
+    engine.isReady = false;
+    TimelinePageState& page = open();
+    clock->advance(19000);
+    engine.isReady = true;
+    engine.hold(true);
+    (*engine.onReady)();
+    clock->advance(5000);
+    EXPECT_TRUE(page.fields().busy) << "still preparing";
+    EXPECT_TRUE(page.fields().console.lines().empty());
+    engine.releaseAll();
+    EXPECT_FALSE(page.fields().busy);
+    EXPECT_TRUE(page.fields().console.lines().empty());
+}
+
 TEST_F(TimelinePageStateTest, TheNextSongsPageKeepsItsHooksWhenTheOldPageGoes) {
     open();
     TimelinePageState& next = open();
@@ -219,6 +234,19 @@ TEST_F(TimelinePageStateTest, ChangedSettingsAreReadAgainAndChangedRoutesSentAga
 
     library->setSetting("route.backing", AudioRoute{"desk", 2, 2}.encode());
     page.settingsChanged();
+    EXPECT_EQ(engine.linesOf("route backing-1"), std::vector<std::string>{"route backing-1 desk|2|2"});
+}
+
+TEST_F(TimelinePageStateTest, ASettingsChangeBehindTheLibraryReachesThePageAndItsRoutesAtOnce) {
+    TimelinePageState& page = open();
+    page.update(false, false, false, "Set");
+    engine.clear();
+    library->setSetting("snap_to_grid", "true");
+    library->setSetting("midi_input", "keys-in");
+    library->setSetting("route.backing", AudioRoute{"desk", 2, 2}.encode());
+    page.settingsChanged();
+    EXPECT_TRUE(page.settings().snapToGrid);
+    EXPECT_EQ(page.settings().midiInputId, "keys-in");
     EXPECT_EQ(engine.linesOf("route backing-1"), std::vector<std::string>{"route backing-1 desk|2|2"});
 }
 

@@ -250,12 +250,33 @@ TEST_F(TimelinePageTest, AShortcutChangedInTheSettingsDialogActsOnThePageAtOnce)
     EXPECT_EQ(page->state().fields().cues.size(), cues + 1) << status();
 }
 
+TEST_F(TimelinePageTest, TheMidiOutputsFailuresReachThePageThatStillHoldsItsHook) {
+    open();
+    const MidiOutput::ErrorHook first = midi->onError();
+    ASSERT_TRUE(first);
+    (*first)("Bad state: MIDI output error 2");
+    settle();
+    EXPECT_EQ(status(), "Bad state: MIDI output error 2");
+
+    // The next song's page comes before the old one goes, and keeps its own hook.
+    std::unique_ptr<TimelinePage> old = std::move(page);
+    open();
+    const MidiOutput::ErrorHook next = midi->onError();
+    EXPECT_NE(next, first);
+    old.reset();
+    EXPECT_EQ(midi->onError(), next);
+    page.reset();
+    EXPECT_FALSE(midi->onError());
+}
+
 TEST_F(TimelinePageTest, ScreenshotOfASongOpenWithTheConsole) {
     library->setSetting("console_visible", "true");
     open();
     type(Qt::Key_M);
-    page->state().message("Could not send MIDI: Bad state: port gone");
+    (*midi->onError())("Bad state: MIDI output error 2");
     settle();
+    const ConsoleLine& newest = page->state().fields().console.lines().front();
+    EXPECT_EQ(PageConsolePanel::colourOf(newest), PageConsolePanel::kFailureColour);
     EXPECT_EQ(top().title(), "Friday set / Night Drive");
     EXPECT_EQ(bar().display()->mainText(), QString::fromStdString(timecode(10000)));
     // The buttons' changes animate.

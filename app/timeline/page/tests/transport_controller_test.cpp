@@ -87,7 +87,8 @@ TEST_F(TransportOverController, AClipThatCannotBeLoadedIsReportedOnTheConsoleOnc
     }
     const auto& lines = fields.console.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines.front().find("The audio file of \"b2\" is missing."), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().text.find("The audio file of \"b2\" is missing."), std::string::npos)
+        << lines.front().text;
 }
 
 } // namespace

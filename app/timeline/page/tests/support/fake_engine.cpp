@@ -183,6 +183,7 @@ QCoro::Task<void> FakeEngine::offUiThread(std::function<void()> work) {
 
 QCoro::Task<void> FakeEngine::startRecording() {
     record("recordStart");
+    m_unstoredTake = false;
     co_await admit();
     answer("recordStart");
 }
@@ -190,12 +191,14 @@ QCoro::Task<void> FakeEngine::startRecording() {
 QCoro::Task<AudioClip> FakeEngine::stopRecording() {
     record("recordStop");
     co_await admit();
+    m_unstoredTake = failing.contains("recordStop");
     answer("recordStop");
     co_return take;
 }
 
 void FakeEngine::cancelRecording() {
     record("recordCancel");
+    m_unstoredTake = false;
 }
 
 void FakeEngine::clearOnReady(const Hook& own) {

@@ -74,6 +74,7 @@ public:
     QCoro::Task<void> startRecording() override;
     QCoro::Task<AudioClip> stopRecording() override;
     void cancelRecording() override;
+    bool holdsUnstoredTake() const override { return m_unstoredTake; }
     void setRecordingStopped(std::function<void()> stopped) override {
         recordingStopped = std::move(stopped);
     }
@@ -107,6 +108,8 @@ private:
     std::deque<std::coroutine_handle<>> m_waiting;
     std::vector<Call> m_calls;
     std::optional<Ms> m_startedAt;
+    // A failed stop keeps the take, as the controller does.
+    bool m_unstoredTake = false;
     double m_startSeconds = 0;
     // A start with an offset goes on on the running time line, the song's time lying this much earlier.
     double m_offsetSeconds = 0;

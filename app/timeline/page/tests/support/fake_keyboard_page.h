@@ -48,6 +48,7 @@ public:
         calls.push_back("goTo " + std::to_string(index));
         return index < answers.jumpPoints;
     }
+    void leave() override { calls.emplace_back("leave"); }
 };
 
 } // namespace vensara::test_support

@@ -68,14 +68,18 @@ void TransportFixture::play() {
 }
 
 std::vector<std::string> TransportFixture::console() const {
-    return {fields.console.lines().begin(), fields.console.lines().end()};
+    std::vector<std::string> lines;
+    for (const ConsoleLine& line : fields.console.lines()) {
+        lines.push_back(line.text);
+    }
+    return lines;
 }
 
 std::vector<std::string> TransportFixture::cueLines() const {
     std::vector<std::string> lines;
-    for (const std::string& line : fields.console.lines()) {
-        if (line.rfind("[", 0) != 0) {
-            lines.push_back(line);
+    for (const ConsoleLine& line : fields.console.lines()) {
+        if (line.text.rfind("[", 0) != 0) {
+            lines.push_back(line.text);
         }
     }
     std::reverse(lines.begin(), lines.end());
