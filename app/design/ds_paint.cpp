@@ -308,6 +308,7 @@ QRectF DsShadow::shapeInCaster() const {
 }
 
 void DsShadow::follow() {
+    m_cache.invalidate();
     QWidget* caster = m_caster;
     if (caster == nullptr || caster->parentWidget() == nullptr) {
         // A caster without a parent is a window of its own: there is nothing beside it to fall on.
@@ -349,12 +350,11 @@ void DsShadow::paintEvent(QPaintEvent*) {
     if (m_caster == nullptr) {
         return;
     }
-    // The blurred shape is cached by its size and shared by every shadow of that look, so it is drawn
-    // straight onto the widget: a pixmap of each shadow's own would only copy it once more.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    dsPaintShadowRect(painter, shapeInCaster().translated(m_caster->pos() - pos()), m_cornerRadius, m_colour,
-                      m_sigma, QPointF(0, m_offsetY));
+    // Drawn from the shadow's own picture: a paint then costs one pixmap, without looking the shared one up.
+    dsPaintCached(*this, m_cache, [this](QPainter& painter) {
+        dsPaintShadowRect(painter, shapeInCaster().translated(m_caster->pos() - pos()), m_cornerRadius,
+                          m_colour, m_sigma, QPointF(0, m_offsetY));
+    });
 }
 
 } // namespace vensara

@@ -100,6 +100,7 @@ private:
     QColor m_colour = Qt::transparent;
     double m_offsetY = 0;
     double m_sigma = 0;
+    DsPixmapCache m_cache;
 };
 
 } // namespace vensara
