@@ -335,6 +335,9 @@ bool DsShadow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+        // Also a caster shown or hidden before its window was ever shown, which sends no Show or Hide.
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
         case QEvent::ParentChange:
         case QEvent::ZOrderChange:
             follow();
