@@ -175,12 +175,17 @@ SettingsDialog::SettingsDialog(SettingsFields fields, SettingsWriter write, cons
     column->addWidget(m_failure);
     showPage(0);
     // A field that takes the focus takes the keys too: typing there must not set a shortcut.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (m_session.capturing() && now != nullptr && now != this && isAncestorOf(now)) {
             m_session.endCapture();
             redraw();
         }
     });
+}
+
+SettingsDialog::~SettingsDialog() {
+    // The focus moves while the widgets go, after this part of the dialog has gone.
+    disconnect(m_focusWatch);
 }
 
 void SettingsDialog::showPage(int index) {
