@@ -12,11 +12,20 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 namespace {
 
 // The process runs one engine; the module finds the plug-ins' functions through it.
 VeEngine* runningEngine = nullptr;
+
+// Why the last engine or view could not be made.
+std::string lastFailure;
+
+void fail(std::string reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    lastFailure = std::move(reason);
+}
 
 // Every font file in the assets folder, so that the module finds its fonts by family name.
 void loadAssetFonts(VeEngine& engine) {
@@ -64,16 +73,17 @@ VE_EXPORT VeEngineRef ve_engine_create(const VeEngineProject* project) {
     const std::string entryName =
         project->entry_point && *project->entry_point ? project->entry_point : VE_DEFAULT_ENTRY_POINT;
     const std::filesystem::path modulePath = vensara::embedding::projectPath(project->module_path);
+    lastFailure.clear();
     try {
         engine->module = vensara::platform::DynamicLibrary::load(modulePath);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        fail(error.what());
         return nullptr;
     }
     engine->entry = reinterpret_cast<VeModuleEntry>(engine->module->symbol(entryName.c_str()));
     if (!engine->entry) {
-        std::fprintf(stderr, "The module %s has no entry %s.\n",
-                     vensara::platform::utf8FromPath(modulePath).c_str(), entryName.c_str());
+        fail("The module " + vensara::platform::utf8FromPath(modulePath) + " has no entry " + entryName +
+             ".");
         return nullptr;
     }
     for (int i = 0; i < project->entry_argument_count; ++i) {
@@ -88,6 +98,10 @@ VE_EXPORT VeEngineRef ve_engine_create(const VeEngineProject* project) {
     }
     loadAssetFonts(*engine);
     return engine.release();
+}
+
+VE_EXPORT const char* ve_last_failure(void) {
+    return lastFailure.c_str();
 }
 
 VE_EXPORT void ve_engine_destroy(VeEngineRef engine) {
@@ -108,12 +122,16 @@ VE_EXPORT VeViewControllerRef ve_view_controller_create(int width, int height, V
         arguments.push_back(argument.c_str());
     }
     int started = -1;
+    lastFailure.clear();
     try {
         started = engine->entry(controller->view.get(), static_cast<int>(arguments.size()), arguments.data());
+        if (started != 0) {
+            fail("The module failed to start.");
+        }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "The module failed to start: %s\n", error.what());
+        fail(std::string("The module failed to start: ") + error.what());
     } catch (...) {
-        std::fprintf(stderr, "The module failed to start.\n");
+        fail("The module failed to start.");
     }
     if (started != 0) {
         engine->view = nullptr;

@@ -23,6 +23,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,14 @@ const QString kBareEditorSheet = QStringLiteral(
 // Shows the chosen text, or the hint, cut with an ellipsis to the width it has; the hint, and the text of a
 // disabled list, in the muted colour.
 class ElidingComboBox : public QComboBox {
+public:
+    // Only a click or a key while it has the focus changes the choice: a wheel turned over it on its way
+    // through a panel or a dialog scrolls what holds it instead.
+    ElidingComboBox() { setFocusPolicy(Qt::StrongFocus); }
+
 protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+
     void paintEvent(QPaintEvent*) override {
         QStylePainter painter(this);
         QStyleOptionComboBox option;

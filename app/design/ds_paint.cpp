@@ -183,8 +183,8 @@ void dsPaintBlurredPath(QPainter& painter, const QPainterPath& path, const QColo
 
 // Beyond its rounded corners a rectangle's blurred shadow is the same in every column (and row) that the blur
 // does not carry a corner into, so one cached shadow of a small rectangle serves every size: its middle
-// column and row are stretched to the size asked for, and nothing the size of the rectangle is blurred or
-// allocated.
+// column and row are stretched to the size asked for, and nothing the size of the rectangle is blurred. The
+// stretched picture is kept for its size, so that a paint is one pixmap drawn.
 void dsPaintShadowRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
                        double sigma, QPointF offset, DsShadowPart part) {
     if (colour.alpha() == 0 || rect.isEmpty()) {
@@ -226,29 +226,40 @@ void dsPaintShadowRect(QPainter& painter, const QRectF& rect, double cornerRadiu
         QPixmapCache::insert(key, patch);
     }
 
-    // The pieces go to whole device pixels from where the whole shadow would start, so that they meet.
+    // The pieces laid out once for each size, and the picture they make drawn as one from then on.
+    // The middle piece is inside the rectangle only when stretched both ways.
+    const bool skipMiddle = part == DsShadowPart::aroundCaster && columns > 0 && rows > 0;
+    const QString wholeKey = key + QStringLiteral(":%1:%2:%3").arg(columns).arg(rows).arg(skipMiddle);
+    QPixmap whole;
+    if (!QPixmapCache::find(wholeKey, &whole)) {
+        whole = QPixmap(patch.width() + columns, patch.height() + rows);
+        whole.fill(Qt::transparent);
+        {
+            QPainter assembly(&whole);
+            const auto across = patchSpans(patch.width(), margin + core, columns);
+            const auto down = patchSpans(patch.height(), margin + core, rows);
+            for (const PatchSpan& row : down) {
+                for (const PatchSpan& column : across) {
+                    const bool middle = &row == &down[1] && &column == &across[1];
+                    if (row.length > 0 && column.length > 0 && !(middle && skipMiddle)) {
+                        assembly.drawPixmap(QRect(column.to, row.to, column.toLength, row.toLength), patch,
+                                            QRect(column.from, row.from, column.length, row.length));
+                    }
+                }
+            }
+        }
+        whole.setDevicePixelRatio(dpr);
+        QPixmapCache::insert(wholeKey, whole);
+    }
+
+    // At a whole device pixel from where the whole shadow would start, as the pieces were laid out.
     const QTransform toDevice = painter.deviceTransform();
-    const QTransform toLogical = toDevice.inverted();
     const QPointF start = toDevice.map(rect.topLeft() + offset - QPointF(margin, margin) / dpr);
-    const QPoint origin(qRound(start.x()), qRound(start.y()));
-    const auto across = patchSpans(patch.width(), margin + core, columns);
-    const auto down = patchSpans(patch.height(), margin + core, rows);
+    const QPointF origin(qRound(start.x()), qRound(start.y()));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    // The middle piece is inside the rectangle only when stretched both ways.
-    const bool skipMiddle = part == DsShadowPart::aroundCaster && columns > 0 && rows > 0;
-    for (const PatchSpan& row : down) {
-        for (const PatchSpan& column : across) {
-            const bool middle = &row == &down[1] && &column == &across[1];
-            if (row.length > 0 && column.length > 0 && !(middle && skipMiddle)) {
-                const QRect target(origin.x() + column.to, origin.y() + row.to, column.toLength,
-                                   row.toLength);
-                painter.drawPixmap(toLogical.mapRect(QRectF(target)), patch,
-                                   QRectF(column.from, row.from, column.length, row.length));
-            }
-        }
-    }
+    painter.drawPixmap(toDevice.inverted().map(origin), whole);
     painter.restore();
 }
 
@@ -297,6 +308,7 @@ QRectF DsShadow::shapeInCaster() const {
 }
 
 void DsShadow::follow() {
+    m_cache.invalidate();
     QWidget* caster = m_caster;
     if (caster == nullptr || caster->parentWidget() == nullptr) {
         // A caster without a parent is a window of its own: there is nothing beside it to fall on.
@@ -323,6 +335,9 @@ bool DsShadow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+        // Also a caster shown or hidden before its window was ever shown, which sends no Show or Hide.
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
         case QEvent::ParentChange:
         case QEvent::ZOrderChange:
             follow();
@@ -338,12 +353,11 @@ void DsShadow::paintEvent(QPaintEvent*) {
     if (m_caster == nullptr) {
         return;
     }
-    // The blurred shape is cached by its size and shared by every shadow of that look, so it is drawn
-    // straight onto the widget: a pixmap of each shadow's own would only copy it once more.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    dsPaintShadowRect(painter, shapeInCaster().translated(m_caster->pos() - pos()), m_cornerRadius, m_colour,
-                      m_sigma, QPointF(0, m_offsetY));
+    // Drawn from the shadow's own picture: a paint then costs one pixmap, without looking the shared one up.
+    dsPaintCached(*this, m_cache, [this](QPainter& painter) {
+        dsPaintShadowRect(painter, shapeInCaster().translated(m_caster->pos() - pos()), m_cornerRadius,
+                          m_colour, m_sigma, QPointF(0, m_offsetY));
+    });
 }
 
 } // namespace vensara

@@ -29,7 +29,8 @@ void dsPaintBlurredPath(QPainter& painter, const QPainterPath& path, const QColo
 // moves it.
 enum class DsShadowPart { whole, aroundCaster };
 
-// The same for a rounded rectangle, from one small cached shadow of its look stretched to the size.
+// The same for a rounded rectangle, from one small cached shadow of its look stretched to the size; the
+// stretched shadow is cached too.
 void dsPaintShadowRect(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& colour,
                        double sigma, QPointF offset = {}, DsShadowPart part = DsShadowPart::whole);
 
@@ -99,6 +100,7 @@ private:
     QColor m_colour = Qt::transparent;
     double m_offsetY = 0;
     double m_sigma = 0;
+    DsPixmapCache m_cache;
 };
 
 } // namespace vensara

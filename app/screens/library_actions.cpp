@@ -23,8 +23,10 @@ LibraryStore& openStore(LibraryScreenState& state) {
     throw StateError("The library is not open yet.");
 }
 
-std::string quotedName(const std::string& name) {
-    return "\u201C" + name + "\u201D";
+constexpr std::string_view kImportFailed = "Could not import this package: ";
+
+std::string exportFailed(const std::string& name) {
+    return "Could not export " + quotedName(name) + ": ";
 }
 
 // What a worker's packing gave, or its failure: an exception leaving the worker would arrive here only as a
@@ -232,7 +234,7 @@ void LibraryActions::reorderSongs(int from, int to) {
 void LibraryActions::exportSong(const Song& song) {
     try {
         // The song as last stored, with its cues; a page that plays it keeps its unsaved edits out of it.
-        Song stored = openStore(m_state).song(song.id);
+        Song stored = m_state.storedSong(song);
         const std::string suggested = fileSafe(stored.name) + ".vnt";
         m_dialogs.saveLocation(suggested, whileAlive([this, stored = std::move(stored)](
                                                          const std::optional<std::filesystem::path>& target) {
@@ -242,7 +244,7 @@ void LibraryActions::exportSong(const Song& song) {
                                    }
                                }));
     } catch (const std::exception& error) {
-        m_state.report(error);
+        m_state.report(exportFailed(song.name), error);
     }
 }
 
@@ -260,7 +262,7 @@ QCoro::Task<> LibraryActions::pack(Song stored, std::filesystem::path target) {
         }
         m_state.say(exportNotice(name, outcome.packed));
     } catch (const std::exception& error) {
-        m_state.report(error);
+        m_state.report(exportFailed(name), error);
     }
 }
 
@@ -284,7 +286,7 @@ QCoro::Task<> LibraryActions::unpack(std::filesystem::path package, std::string 
     try {
         library = openStore(m_state).file();
     } catch (const std::exception& error) {
-        m_state.report(error);
+        m_state.report(kImportFailed, error);
         co_return;
     }
     const QFuture<UnpackingOutcome> unpacking =
@@ -300,7 +302,7 @@ QCoro::Task<> LibraryActions::unpack(std::filesystem::path package, std::string 
         m_state.refresh();
         m_state.say(importNotice(outcome.song->name));
     } catch (const std::exception& error) {
-        m_state.report(error);
+        m_state.report(kImportFailed, error);
     }
 }
 

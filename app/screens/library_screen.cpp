@@ -346,7 +346,10 @@ QCoro::Task<> LibraryScreen::prepareToClose() {
         m_midiClosed = true;
     }
     m_readyToClose = true;
-    window()->close();
+    // On a later turn: with nothing to wait for, the close request that started this is still being
+    // delivered, and a close inside it would be lost (the Windows host offers its request that way and keeps
+    // the window when the offer is refused).
+    QTimer::singleShot(0, this, [this] { window()->close(); });
 }
 
 void LibraryScreen::showCollections() {

@@ -1,12 +1,16 @@
 #include "library_screen_state.h"
 
 #include "errors.h"
+#include "library_texts.h"
 
 #include <algorithm>
 
 namespace vensara {
 
 namespace {
+
+constexpr const char* kStopFirst = "Pause or stop the current song before opening another.";
+constexpr std::string_view kOpenFailed = "Could not open this song: ";
 
 // A plain function, so that the work's captures live in the function object alone.
 std::function<void()> openWork(LibraryScreenState::StoreOpener opener,
@@ -81,8 +85,12 @@ void LibraryScreenState::list() {
 }
 
 const Setlist* LibraryScreenState::selected() const {
+    return m_selectedId ? listed(*m_selectedId) : nullptr;
+}
+
+const Setlist* LibraryScreenState::listed(std::string_view setlistId) const {
     const auto found = std::find_if(m_setlists.begin(), m_setlists.end(),
-                                    [&](const Setlist& setlist) { return setlist.id == m_selectedId; });
+                                    [&](const Setlist& setlist) { return setlist.id == setlistId; });
     return found == m_setlists.end() ? nullptr : &*found;
 }
 
@@ -118,16 +126,14 @@ void LibraryScreenState::openSong(const Song& song) {
             showPage();
             return;
         }
-        LoadedPage* loaded = page();
-        if (loaded != nullptr && loaded->busy()) {
-            say("Wait for the current song to finish loading.", kRefusalTime);
+        if (refusedWhileLoading()) {
             return;
         }
         if (activeBusy()) {
-            say("Pause or stop the current song before opening another.", kRefusalTime);
+            say(kStopFirst, kRefusalTime);
             return;
         }
-        if (loaded != nullptr) {
+        if (LoadedPage* loaded = page()) {
             try {
                 loaded->persist();
             } catch (const std::exception& error) {
@@ -135,15 +141,16 @@ void LibraryScreenState::openSong(const Song& song) {
                 return;
             }
         }
-        Song opened = m_library->song(song.id);
-        const Setlist* shown = selected();
-        m_backLabel = shown != nullptr ? shown->name : "Collection";
+        Song opened = storedSong(song);
+        // The collection the song belongs to: Next and Previous move within it while another one shows.
+        const Setlist* own = listed(opened.setlistId);
+        m_backLabel = selected() != nullptr && own != nullptr ? own->name : "Collection";
         m_current = std::move(opened);
         ++m_pageKey;
         m_editorOpen = true;
         changed();
     } catch (const std::exception& error) {
-        report(error);
+        report(kOpenFailed, error);
     }
 }
 
@@ -160,6 +167,15 @@ QCoro::Task<> LibraryScreenState::navigateSong(int delta) {
         if (index < 0 || target < 0 || target >= static_cast<int>(list.size())) {
             co_return;
         }
+        // The refusals of opening come before anything is stopped: a refused move leaves the song playing.
+        // The move itself finishes a running take and pauses, but a take that starts or stops is refused.
+        if (refusedWhileLoading()) {
+            co_return;
+        }
+        if (LoadedPage* loaded = page(); loaded != nullptr && loaded->recordBusy()) {
+            say(kStopFirst, kRefusalTime);
+            co_return;
+        }
         if (LoadedPage* loaded = page(); loaded != nullptr && loaded->recording()) {
             co_await loaded->stopRecording();
             if (alive.expired()) {
@@ -172,9 +188,18 @@ QCoro::Task<> LibraryScreenState::navigateSong(int delta) {
         openSong(list[target]);
     } catch (const std::exception& error) {
         if (!alive.expired()) {
-            report(error);
+            report(kOpenFailed, error);
         }
     }
+}
+
+bool LibraryScreenState::refusedWhileLoading() {
+    const LoadedPage* loaded = page();
+    if (loaded != nullptr && loaded->busy()) {
+        say("Wait for the current song to finish loading.", kRefusalTime);
+        return true;
+    }
+    return false;
 }
 
 void LibraryScreenState::closeEditor() {
@@ -202,7 +227,26 @@ bool LibraryScreenState::releaseLoadedSong(std::string_view itemId) {
 }
 
 void LibraryScreenState::report(const std::exception& error) {
-    say("Could not save your changes: " + textFormOf(error));
+    report("Could not save your changes: ", error);
+}
+
+void LibraryScreenState::report(std::string_view prefix, const std::exception& error) {
+    say(std::string(prefix) + textFormOf(error));
+}
+
+Song LibraryScreenState::storedSong(const Song& listed) {
+    if (!m_library) {
+        throw StateError("The library is not open yet.");
+    }
+    try {
+        return m_library->song(listed.id);
+    } catch (const StateError& error) {
+        // The store's word for a song it does not hold.
+        if (error.message() == "No element") {
+            throw StateError(quotedName(listed.name) + " is no longer in the library.");
+        }
+        throw;
+    }
 }
 
 void LibraryScreenState::say(std::string text, std::optional<std::chrono::milliseconds> shownFor) {

@@ -88,6 +88,9 @@ public:
     const std::string& backLabel() const { return m_backLabel; }
     // Changes whenever a song is opened: the previous song's page goes and a new one is made.
     std::uint64_t pageKey() const { return m_pageKey; }
+    // The listed song with its cues, as the store holds it now; a state error naming the song when it is
+    // no longer there or the store is not open, and what the store throws otherwise.
+    Song storedSong(const Song& listed);
     // Reads the loaded song's collection afresh; throws what the store throws.
     LoadedPageValues loadedPageValues();
     // The page plays, records, or starts or stops a take.
@@ -108,6 +111,8 @@ public:
 
     // "Could not save your changes: " and the error's text form.
     void report(const std::exception& error);
+    // The failed step's own prefix and the error's text form.
+    void report(std::string_view prefix, const std::exception& error);
     void say(std::string text, std::optional<std::chrono::milliseconds> shownFor = std::nullopt);
 
 private:
@@ -120,6 +125,9 @@ private:
     static int indexOf(const std::vector<Song>& songs, const Song& song);
     LoadedPage* page() const;
     void changed();
+    const Setlist* listed(std::string_view setlistId) const;
+    // While the loaded page still waits for its engine: says so and gives true.
+    bool refusedWhileLoading();
 
     StoreOpener m_openStore;
     OffUiThread m_offUiThread;

@@ -20,8 +20,12 @@ std::string fileSafe(std::string_view name) {
     return safe.empty() ? "song" : safe;
 }
 
+std::string quotedName(std::string_view name) {
+    return "\u201C" + std::string(name) + "\u201D";
+}
+
 std::string exportNotice(std::string_view name, const PackedSong& packed) {
-    std::string notice = "Exported “" + std::string(name) + "” with " + std::to_string(packed.assets) +
+    std::string notice = "Exported " + quotedName(name) + " with " + std::to_string(packed.assets) +
                          " audio file" + (packed.assets == 1 ? "" : "s");
     if (packed.missing.empty()) {
         return notice + ".";
@@ -34,7 +38,7 @@ std::string exportNotice(std::string_view name, const PackedSong& packed) {
 }
 
 std::string importNotice(std::string_view name) {
-    return "Imported “" + std::string(name) + "”.";
+    return "Imported " + quotedName(name) + ".";
 }
 
 } // namespace vensara

@@ -15,6 +15,9 @@ std::string durationLabel(Ms ms);
 // is left.
 std::string fileSafe(std::string_view name);
 
+// The name between curly double quotes, as notices and dialogs name a song or a collection.
+std::string quotedName(std::string_view name);
+
 // What an export of the song named `name` says once its package is written.
 std::string exportNotice(std::string_view name, const PackedSong& packed);
 // What an import says once the song named `name` has landed.

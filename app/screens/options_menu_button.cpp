@@ -4,6 +4,8 @@
 
 #include <QMenu>
 
+#include <algorithm>
+
 namespace vensara {
 
 OptionsMenuButton::OptionsMenuButton(const QString& tooltip, std::vector<OptionsMenuItem> items,
@@ -26,7 +28,20 @@ void OptionsMenuButton::open() {
         connect(action, &QAction::triggered, this, [run = item.run] { run(); });
     }
     m_menu = menu;
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    menu->popup(menuPlace(menu->sizeHint()));
+}
+
+// Below the button from its left edge; where the window ends first, from its right edge, or above it.
+QPoint OptionsMenuButton::menuPlace(QSize menu) const {
+    const QRect area(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (at.x() + menu.width() > area.right() + 1) {
+        at.setX(std::max(area.left(), mapToGlobal(QPoint(width(), 0)).x() - menu.width()));
+    }
+    if (at.y() + menu.height() > area.bottom() + 1) {
+        at.setY(std::max(area.top(), mapToGlobal(QPoint(0, 0)).y() - menu.height()));
+    }
+    return at;
 }
 
 } // namespace vensara

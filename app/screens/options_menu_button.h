@@ -28,6 +28,8 @@ public:
 
 private:
     void open();
+    // Where a menu of that size opens, in global coordinates, so that it stays within the window.
+    QPoint menuPlace(QSize menu) const;
 
     std::vector<OptionsMenuItem> m_items;
     QPointer<QMenu> m_menu;

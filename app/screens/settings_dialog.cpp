@@ -97,7 +97,13 @@ SettingsWriter writerOf(LibraryStore* library) {
     if (library == nullptr) {
         return {};
     }
-    return [library](std::string_view key, std::string_view text) { library->setSetting(key, text); };
+    return [library](const SettingsWrites& writes) {
+        library->transaction([&] {
+            for (const auto& [key, text] : writes) {
+                library->setSetting(key, text);
+            }
+        });
+    };
 }
 
 } // namespace
@@ -168,9 +174,24 @@ SettingsDialog::SettingsDialog(SettingsFields fields, SettingsWriter write, cons
     m_failure->hide();
     column->addWidget(m_failure);
     showPage(0);
+    // A field that takes the focus takes the keys too: typing there must not set a shortcut.
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_session.capturing() && now != nullptr && now != this && isAncestorOf(now)) {
+            m_session.endCapture();
+            redraw();
+        }
+    });
+}
+
+SettingsDialog::~SettingsDialog() {
+    // The focus moves while the widgets go, after this part of the dialog has gone.
+    disconnect(m_focusWatch);
 }
 
 void SettingsDialog::showPage(int index) {
+    if (index != m_page) {
+        m_session.endCapture();
+    }
     m_page = index;
     m_pages->setCurrentIndex(index);
     redraw();

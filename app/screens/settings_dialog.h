@@ -35,6 +35,8 @@ public:
                                 QWidget* outputsPage, std::function<void()> onChanged,
                                 std::function<void()> onClosed = {});
 
+    ~SettingsDialog() override;
+
     const SettingsSession& session() const { return m_session; }
     DsDialog* frame() const { return m_frame; }
     int page() const { return m_page; }
@@ -62,6 +64,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     QLabel* m_failure = nullptr;
     int m_page = 0;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace vensara

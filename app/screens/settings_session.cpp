@@ -120,7 +120,7 @@ bool SettingsSession::capture(const KeyDown& press) {
     if (!stroke) {
         return true;
     }
-    std::vector<std::pair<std::string, std::string>> writes;
+    SettingsWrites writes;
     for (auto& [other, held] : m_fields.shortcuts) {
         if (other != action && held == stroke) {
             held.reset();
@@ -134,12 +134,10 @@ bool SettingsSession::capture(const KeyDown& press) {
     return true;
 }
 
-void SettingsSession::save(const std::vector<std::pair<std::string, std::string>>& writes) {
+void SettingsSession::save(const SettingsWrites& writes) {
     if (m_write) {
         try {
-            for (const auto& [key, text] : writes) {
-                m_write(key, text);
-            }
+            m_write(writes);
         } catch (const std::exception& error) {
             m_failure = "Could not save your changes: " + textFormOf(error);
             return;

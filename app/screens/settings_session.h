@@ -20,8 +20,11 @@
 
 namespace vensara {
 
-// Stores one setting, as the library's setSetting does; it may throw what the library throws.
-using SettingsWriter = std::function<void(std::string_view key, std::string_view text)>;
+// Settings to store, each a key and its text.
+using SettingsWrites = std::vector<std::pair<std::string, std::string>>;
+// Stores the settings in order in one transaction, as the library's setSetting does each: all of them, or,
+// when it throws what the library throws, none.
+using SettingsWriter = std::function<void(const SettingsWrites& writes)>;
 
 // The settings that the dialog shows.
 struct SettingsFields {
@@ -70,14 +73,16 @@ public:
 
     // Tapping a shortcut's row: its action captures, or stops capturing when it already did.
     void tapShortcut(ShortcutAction action);
+    // The capture ends without a change, as when its page is left.
+    void endCapture() { m_capturing.reset(); }
     // The dialog's key handler: while an action captures, Escape ends the capture without a change,
     // Backspace takes the action's key away, a modifier alone keeps capturing, and any other stroke becomes
     // the action's, taken from every other action that held it. Gives whether the press was taken.
     bool capture(const KeyDown& press);
 
 private:
-    // Stores the texts in order and calls the hook once; stops at the first failure.
-    void save(const std::vector<std::pair<std::string, std::string>>& writes);
+    // Stores the texts together and calls the hook once; after a failure none is stored.
+    void save(const SettingsWrites& writes);
 
     SettingsFields m_fields;
     SettingsWriter m_write;

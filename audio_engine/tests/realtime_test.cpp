@@ -4,8 +4,8 @@
 
 #include "backend.h"
 #include "engine_state.h"
-#include "jack_leftovers.h"
 #include "jack_recording.h"
+#include "jack_server_files.h"
 
 #include <vensara_audio.h>
 
@@ -66,7 +66,6 @@ TEST(NullBackend, PlaysScheduledClipsOnTheDeviceThread) {
 class JackServer {
 public:
     JackServer() {
-        removeJackLeftovers();
         m_name = "vensara_audio_test_" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
@@ -83,6 +82,7 @@ public:
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             waitFor(m_pid);
+            removeJackServerFiles(m_name, m_pid);
         }
     }
     bool running() const { return m_running; }

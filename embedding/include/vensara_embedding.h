@@ -55,6 +55,9 @@ typedef int (*VeModuleEntry)(void* view, int argument_count, const char* const* 
 
 // Null when the module cannot be loaded or has no such entry; the reason goes to standard error.
 VE_EXPORT VeEngineRef ve_engine_create(const VeEngineProject* project);
+// Why the last ve_engine_create or ve_view_controller_create answered null, as it went to standard error
+// (UTF-8); empty when it did not fail or gave no reason. Valid until the next call of either.
+VE_EXPORT const char* ve_last_failure(void);
 // Only for an engine that was never handed to a view controller.
 VE_EXPORT void ve_engine_destroy(VeEngineRef engine);
 

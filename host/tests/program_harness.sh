@@ -46,3 +46,18 @@ start_display() {
     DISPLAY=":$(head -n 1 "$work/display")"
     export DISPLAY
 }
+
+# Asks the program to close once, through the caller's `request_close`, and waits for it to end with exit
+# code 0; `$1` says when, for the failure.
+close_program() {
+    request_close || fail "the close request could not be sent $1"
+    for _ in $(seq 300); do
+        if ! kill -0 "$program_pid" 2>/dev/null; then break; fi
+        sleep 0.1
+    done
+    kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within 30 seconds of one close request $1"
+    local code=0
+    wait "$program_pid" || code=$?
+    program_pid=
+    ((code == 0)) || fail "the program ended with $code $1"
+}

@@ -90,16 +90,7 @@ shot 4_songs_pane
 songs_expected=1
 if declare -F songs_pane_steps >/dev/null; then songs_pane_steps; fi
 
-request_close || fail "the close request could not be sent"
-for _ in $(seq 300); do
-    if ! kill -0 "$program_pid" 2>/dev/null; then break; fi
-    sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end within 30 seconds of the close request"
-code=0
-wait "$program_pid" || code=$?
-program_pid=
-((code == 0)) || fail "the program ended with $code"
+close_program "after a song was opened"
 
 [[ $(query "select count(*) from setlists") == 1 ]] || fail "the library holds $(query "select count(*) from setlists") collections"
 [[ $(query "select count(*) from songs") == "$songs_expected" ]] ||

@@ -15,18 +15,47 @@ namespace {
 constexpr DWORD kImmersiveDarkModeAttribute = 20;
 constexpr size_t kMaxArgumentUnits = 32767;
 
+// Whether the C runtime's stream writes to a file, a pipe or a console the process was given.
+bool StreamHasHandle(FILE* stream) {
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+std::wstring FromUtf8(const char* text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (size <= 1) {
+        return {};
+    }
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
+    wide.resize(static_cast<size_t>(size - 1));
+    return wide;
+}
+
 } // namespace
 
 void ReopenStandardStreamsOnConsole() {
     FILE* unused = nullptr;
-    if (freopen_s(&unused, "CONOUT$", "w", stdout) != 0) {
+    if (!StreamHasHandle(stdout) && freopen_s(&unused, "CONOUT$", "w", stdout) != 0) {
         _dup2(_fileno(stdout), 1);
     }
-    if (freopen_s(&unused, "CONOUT$", "w", stderr) != 0) {
+    if (!StreamHasHandle(stderr) && freopen_s(&unused, "CONOUT$", "w", stderr) != 0) {
         _dup2(_fileno(stdout), 2);
     }
     std::ios::sync_with_stdio();
     ve_resync_output_streams();
+}
+
+void ShowStartFailure(const char* reason) {
+    std::wstring text = L"Vensara could not start.";
+    if (reason != nullptr && *reason != '\0') {
+        text += L"\n\n" + FromUtf8(reason);
+    }
+    MessageBoxW(nullptr, text.c_str(), L"Vensara", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 void AttachDebugConsole() {

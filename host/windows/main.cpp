@@ -1,6 +1,7 @@
 #include "app_window.h"
 #include "engine_project.h"
 #include "host_support.h"
+#include "vensara_embedding.h"
 
 #include <objbase.h>
 #include <windows.h>
@@ -25,6 +26,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     auto* window = new AppWindow(project);
     if (!window->OpenTopLevelWindow(L"Vensara", 10, 10, 1280, 720)) {
         delete window;
+        ShowStartFailure(ve_last_failure());
         return 1;
     }
     window->QuitWhenClosed(true);

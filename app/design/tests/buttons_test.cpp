@@ -1,4 +1,5 @@
 #include "design_system.h"
+#include "ds_paint.h"
 #include "widget_helpers.h"
 
 #include <QTest>
@@ -58,6 +59,21 @@ TEST_F(ButtonTest, HoverTintsPressSinksAndATapCalls) {
     const QColor back = pixelAt(grabImage(*button), face);
     EXPECT_NEAR(back.red(), plain.red(), 1);
     EXPECT_NEAR(back.blue(), plain.blue(), 1);
+}
+
+TEST(ButtonShadow, AButtonHiddenBeforeItsWindowShowsCastsNoShadow) {
+    QWidget window;
+    auto* slot = new QWidget(&window);
+    auto* button = new DsButton(
+        QStringLiteral("BACK"), [] {}, {}, slot);
+    const auto shadow = [slot] { return slot->findChild<DsShadow*>(); };
+    ASSERT_NE(shadow(), nullptr);
+    button->hide();
+    window.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(shadow()->isVisible());
+    button->show();
+    EXPECT_TRUE(shadow()->isVisible());
 }
 
 TEST_F(ButtonTest, ReleaseOutsideCancelsTheTap) {

@@ -5,11 +5,13 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,74 @@ TEST(DsTheme, ReportsWhatTheAssetsFolderLacks) {
                                        QStringLiteral("/nonexistent/assets/") + ds::kBrandMarkKey}));
         EXPECT_TRUE(installDsTheme(app, QStringLiteral(VENSARA_ASSETS_DIR), fonts).isEmpty());
         EXPECT_EQ(dsAssetsFolder(), QStringLiteral(VENSARA_ASSETS_DIR));
+    }
+}
+
+// A device that draws nothing and counts the pixmaps painted on it.
+class PixmapCounter : public QPaintDevice {
+public:
+    int pixmaps = 0;
+
+    PixmapCounter()
+        : m_engine(*this) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 400;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 106;
+        case PdmNumColors:
+            return std::numeric_limits<int>::max();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(PixmapCounter& counter)
+            : m_counter(counter) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { ++m_counter.pixmaps; }
+        Type type() const override { return User; }
+
+    private:
+        PixmapCounter& m_counter;
+    };
+
+    mutable Engine m_engine;
+};
+
+TEST(DsPaintShadowRect, ASizePaintedBeforeIsOnePixmap) {
+    const QColor colour = dsWithOpacity(0xFF000000, 0.45);
+    for (const DsShadowPart part : {DsShadowPart::whole, DsShadowPart::aroundCaster}) {
+        SCOPED_TRACE(static_cast<int>(part));
+        PixmapCounter device;
+        for (int paint = 0; paint < 2; ++paint) {
+            device.pixmaps = 0;
+            QPainter painter(&device);
+            dsPaintShadowRect(painter, {30, 30, 230, 231}, 8, colour, dsBlurSigma(12), QPointF(0, 5), part);
+        }
+        EXPECT_EQ(device.pixmaps, 1);
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,36 @@ TEST_F(FormFields, DropDownsAndSwitchTilesReportTheirChoice) {
     QTest::mouseClick(tile, Qt::LeftButton);
     EXPECT_EQ(states.size(), 2u);
     EXPECT_FALSE(near(pixelAt(grabImage(*tile), track), QColor(ds::kSwitchTrackOn)));
+}
+
+TEST_F(FormFields, AWheelOverADropDownChangesNothingAndGoesOnToWhatHoldsIt) {
+    std::vector<int> chosen;
+    auto* list = new DsDropDown(QStringLiteral("Metre"),
+                                {QStringLiteral("3/4"), QStringLiteral("4/4"), QStringLiteral("5/4")}, 1,
+                                [&chosen](int index) { chosen.push_back(index); });
+    form->add(list);
+    QApplication::processEvents();
+    QComboBox* combo = list->comboBox();
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "with the focus" : "without the focus");
+        if (focused) {
+            combo->setFocus();
+        }
+        for (const int notch : {-120, 120}) {
+            const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+            QWheelEvent wheel(at, combo->mapToGlobal(at), {}, QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+            // Left unaccepted, the system's wheel event goes on to the scroll area or panel around.
+            EXPECT_FALSE(wheel.isAccepted());
+            EXPECT_EQ(list->currentIndex(), 1);
+        }
+    }
+    EXPECT_EQ(chosen, std::vector<int>{});
+
+    // The keyboard still chooses while the list has the focus.
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(chosen, std::vector<int>{2});
 }
 
 TEST_F(FormFields, ADialogFitsItsFormAsTheFormGrows) {

@@ -1,8 +1,10 @@
 // A refresh of the library screen showing a collection of 500 songs (the store's listing and the view built
 // again from it) against the store's listing alone, over a library file of 500 songs in 20 collections.
-// Prints the fastest of several rounds of each and their ratio.
+// The two take turns within each round, so that a change of load reaches both alike; prints the median of
+// each and their ratio, which cannot be below 1 as the refresh runs the listing itself.
 #include "audio_engine.h"
 #include "bench_app.h"
+#include "bench_rounds.h"
 #include "library_screen.h"
 #include "library_store.h"
 #include "library_view.h"
@@ -10,13 +12,14 @@
 #include "qt_library_dialogs.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,21 +27,18 @@ using namespace vensara;
 
 constexpr int kCollections = 20;
 constexpr int kSongsPerCollection = 25;
-constexpr int kRounds = 15;
-constexpr int kRefreshesPerRound = 10;
+constexpr int kRefreshesPerRun = 10;
 
-// Nanoseconds per call of the fastest round.
-template <class Step> double fastest(Step step) {
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < kRefreshesPerRound; ++i) {
-            step();
-        }
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / kRefreshesPerRound);
-    }
-    return best;
+// A contender that runs the step a few times per timed run.
+bench::Contender repeated(std::function<void()> step) {
+    return {.prepare = [] {},
+            .run =
+                [step = std::move(step)] {
+                    for (int i = 0; i < kRefreshesPerRun; ++i) {
+                        step();
+                    }
+                },
+            .seconds = {}};
 }
 
 } // namespace
@@ -88,19 +88,24 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     LibraryStore listing = LibraryStore::openFile(database);
-    const double store = fastest([&] {
-        const auto setlists = listing.setlists();
-        const auto songs = listing.songs(shown);
-        if (setlists.empty() || songs.size() != kCollections * kSongsPerCollection) {
-            std::abort();
-        }
-    });
-    const double refresh = fastest([&] {
-        screen.state().refresh();
-        screen.rebuildNow();
-    });
-    std::printf("library screen refresh, 500 songs shown: %.2f ms\n", refresh / 1e6);
-    std::printf("store listing alone (collections and the 500 songs): %.2f ms\n", store / 1e6);
+    std::vector<bench::Contender> contenders{
+        repeated([&] {
+            screen.state().refresh();
+            screen.rebuildNow();
+        }),
+        repeated([&] {
+            const auto setlists = listing.setlists();
+            const auto songs = listing.songs(shown);
+            if (setlists.empty() || songs.size() != kCollections * kSongsPerCollection) {
+                std::abort();
+            }
+        }),
+    };
+    const std::vector<double> medians = bench::medianSeconds(contenders, 15);
+    const double refresh = medians[0] / kRefreshesPerRun;
+    const double store = medians[1] / kRefreshesPerRun;
+    std::printf("library screen refresh, 500 songs shown: %.2f ms\n", refresh * 1e3);
+    std::printf("store listing alone (collections and the 500 songs): %.2f ms\n", store * 1e3);
     std::printf("ratio refresh / listing: %.2fx\n", refresh / store);
     std::filesystem::remove_all(folder);
     return 0;

@@ -421,7 +421,8 @@ TEST_F(LibraryActionsTest, TheStoresRefusalsAreReported) {
              actions->songAction(a[2], "export");
              EXPECT_FALSE(dialogs.open());
          },
-         reported("Bad state: No element")},
+         {"Could not export \u201CThree\u201D: Bad state: \u201CThree\u201D is no longer in the library.",
+          std::nullopt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,9 +541,10 @@ TEST_F(LibraryActionsTest, AFailedExportKeepsAnEarlierFileWhole) {
             exportTo(c.chosen);
         }
         ASSERT_EQ(notices.size(), 1u);
-        EXPECT_TRUE(notices[0].text.starts_with("Could not save your changes: Bad state: Could not write the "
-                                                "package " +
-                                                c.chosen.string() + ": "))
+        EXPECT_TRUE(
+            notices[0].text.starts_with("Could not export \u201CTwo\u201D: Bad state: Could not write "
+                                        "the package " +
+                                        c.chosen.string() + ": "))
             << notices[0].text;
         EXPECT_EQ(bytesOf(target), earlier);
     }
@@ -626,7 +628,7 @@ TEST_F(LibraryActionsTest, AnImportThatIsNotAPackageLeavesNoSongAndNoAudio) {
         actions->importSong();
         answerFile(file);
         ASSERT_EQ(notices.size(), 1u);
-        EXPECT_TRUE(notices[0].text.starts_with("Could not save your changes: FormatException: "))
+        EXPECT_TRUE(notices[0].text.starts_with("Could not import this package: FormatException: "))
             << notices[0].text;
         EXPECT_EQ(namesIn(setB.id), Texts{"Other"});
         EXPECT_EQ(audioFiles(), audioBefore);

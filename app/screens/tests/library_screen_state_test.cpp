@@ -225,8 +225,10 @@ TEST_F(LibraryScreen, OpeningASongThatLeftTheStoreReportsAndKeepsTheLoadedSong) 
     load(a[0]);
     state->library()->deleteSong(a[1].id);
     state->openSong(a[1]);
-    EXPECT_EQ(notices, (std::vector<LibraryNotice>{
-                           {"Could not save your changes: Bad state: No element", std::nullopt}}));
+    EXPECT_EQ(notices,
+              (std::vector<LibraryNotice>{
+                  {"Could not open this song: Bad state: \u201CTwo\u201D is no longer in the library.",
+                   std::nullopt}}));
     EXPECT_EQ(state->current()->id, a[0].id);
 }
 
@@ -253,6 +255,37 @@ TEST_F(LibraryScreen, NavigationMovesWithinTheCollectionAndStopsAtItsEnds) {
             EXPECT_EQ(state->pageKey(), key);
             EXPECT_EQ(page.calls, Calls{});
         }
+    }
+}
+
+TEST_F(LibraryScreen, NextAndPreviousAreRefusedBeforeTheyStopTheSong) {
+    struct Case {
+        const char* name;
+        PageFlags flags;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"waiting for the engine",
+         {.busy = true, .playing = true},
+         "Wait for the current song to finish loading."},
+        {"take starting",
+         {.playing = true, .recordBusy = true},
+         "Pause or stop the current song before opening another."},
+        {"take stopping",
+         {.playing = true, .recording = true, .recordBusy = true},
+         "Pause or stop the current song before opening another."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(a[1]);
+        page.flags = c.flags;
+        for (const int delta : {-1, +1}) {
+            EXPECT_TRUE(state->navigateSong(delta).isReady());
+        }
+        EXPECT_EQ(notices, (std::vector<LibraryNotice>(2, {c.refusal, kRefusal})));
+        EXPECT_EQ(page.calls, Calls{}) << "nothing paused, nothing stopped";
+        EXPECT_TRUE(page.flags.playing);
+        EXPECT_EQ(state->current()->id, a[1].id);
     }
 }
 
@@ -304,6 +337,11 @@ TEST_F(LibraryScreen, TheLoadedSongStaysWhileAnotherCollectionIsShown) {
     EXPECT_EQ(
         state->loadedPageValues(),
         (LoadedPageValues{.visible = true, .hasPrevious = true, .hasNext = true, .backLabel = "Set A"}));
+
+    // Next moves within the loaded song's collection, which the page goes on naming.
+    EXPECT_TRUE(state->navigateSong(1).isReady());
+    EXPECT_EQ(state->current()->id, a[2].id);
+    EXPECT_EQ(state->loadedPageValues().backLabel, "Set A");
 }
 
 TEST_F(LibraryScreen, ChangingTheLoadedSongsEntryDropsItUnlessItsPageIsBusy) {

@@ -51,10 +51,12 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vensara {
 namespace {
@@ -121,11 +123,16 @@ protected:
                             [] { return NativeAudio::open(VENSARA_NULL_ENGINE_FOLDER); }, *audioStore,
                             makeQtAudioLoop());
                         ++enginesAlive;
+                        engineMade = engine.get();
                         QObject::connect(engine.get(), &QObject::destroyed, [this] { --enginesAlive; });
                         return engine;
                     },
                 .makeMidi =
-                    [this] { return std::make_unique<MidiOutput>(fake->factory(), MidiWorkerTimeouts{}); },
+                    [this] {
+                        auto made = std::make_unique<MidiOutput>(fake->factory(), MidiWorkerTimeouts{});
+                        midi = made.get();
+                        return made;
+                    },
                 .makeDialogs = [this](QWidget* over) { return std::make_unique<ChosenFiles>(over, chosen); },
                 .audioStore = *audioStore};
     }
@@ -190,6 +197,23 @@ protected:
         return nullptr;
     }
 
+    // Opens the screen over a library whose one collection, "Friday set", holds the songs, and then the first
+    // song's page.
+    std::vector<Song> openFirstOf(const std::vector<std::string>& songs) {
+        std::vector<Song> made;
+        {
+            LibraryStore library = LibraryStore::openFile(database());
+            const std::string set = library.createSetlist("Friday set");
+            for (const std::string& name : songs) {
+                made.push_back(library.createSong(set, name));
+            }
+        }
+        open();
+        click(tileNamed(QStringLiteral("Friday set")));
+        click(rowNamed(QString::fromStdString(songs.front())));
+        return made;
+    }
+
     // The page of the loaded song has its engine and is no longer busy.
     bool pageReady() {
         return runUntil([&] { return screen->page() != nullptr && !screen->page()->busy(); }, 10s);
@@ -206,6 +230,9 @@ protected:
     std::deque<std::filesystem::path> chosen;
     std::unique_ptr<LibraryScreen> screen;
     int enginesAlive = 0;
+    // The screen's services, while they live.
+    AudioEngine* engineMade = nullptr;
+    MidiOutput* midi = nullptr;
 };
 
 TEST_F(LibraryScreenTest, ACollectionMadeThroughTheNameDialogShowsItsTileAndIsStored) {
@@ -257,15 +284,7 @@ TEST_F(LibraryScreenTest, ANewSongOpensItsPageAndBackShowsTheStripWithItsName) {
 }
 
 TEST_F(LibraryScreenTest, AnotherSongIsRefusedWhileTheLoadedOnePlaysAndOpensOnceThePageIsPaused) {
-    {
-        LibraryStore library = LibraryStore::openFile(database());
-        const std::string set = library.createSetlist("Friday set");
-        library.createSong(set, "Opener");
-        library.createSong(set, "Closer");
-    }
-    open();
-    click(tileNamed(QStringLiteral("Friday set")));
-    click(rowNamed(QStringLiteral("Opener")));
+    openFirstOf({"Opener", "Closer"});
     ASSERT_TRUE(pageReady());
     TimelinePage* first = screen->page();
     click(screen->page()->screen().topBar()->backButton());
@@ -322,13 +341,7 @@ TEST_F(LibraryScreenTest, APackageIsImportedIntoTheShownCollectionAndExportedAga
 }
 
 TEST_F(LibraryScreenTest, ClosingTheWindowFilesTheRunningTakeAndClosesTheMidiOutputFirst) {
-    {
-        LibraryStore library = LibraryStore::openFile(database());
-        library.createSong(library.createSetlist("Friday set"), "Take song");
-    }
-    open();
-    click(tileNamed(QStringLiteral("Friday set")));
-    click(rowNamed(QStringLiteral("Take song")));
+    openFirstOf({"Take song"});
     ASSERT_TRUE(pageReady());
     TimelinePage* page = screen->page();
     const std::string laneId = page->state().document().audioLaneFor("audio-1");
@@ -340,6 +353,46 @@ TEST_F(LibraryScreenTest, ClosingTheWindowFilesTheRunningTakeAndClosesTheMidiOut
     EXPECT_FALSE(screen->close()) << "the close waits for the take";
     ASSERT_TRUE(runUntil([&] { return !screen->isVisible(); }, 10s));
     EXPECT_EQ(cli("SELECT count(*) FROM cues WHERE json_extract(data, '$.kind') = 'audio';"), "1\n");
+}
+
+TEST_F(LibraryScreenTest, AFirstCloseWithNothingOpenedClosesTheWindowOnTheNextTurn) {
+    open();
+    EXPECT_FALSE(screen->close());
+    EXPECT_TRUE(screen->isVisible()) << "the request in hand is answered before the window closes";
+    EXPECT_TRUE(runUntil([&] { return !screen->isVisible(); }, 5s));
+}
+
+TEST_F(LibraryScreenTest, TheStoreClosesAtOnceAndTheEngineOnlyOnceTheMidiOutputHasGone) {
+    openFirstOf({"Opener"});
+    ASSERT_TRUE(pageReady());
+    ASSERT_NE(midi, nullptr);
+    ASSERT_NE(engineMade, nullptr);
+    // The MIDI worker starts with its first request, and is held in making its system: the output's disposal
+    // cannot finish meanwhile.
+    fake->hold("make");
+    QCoro::Task<std::vector<MidiEndpointInfo>> listing = midi->devices();
+    ASSERT_TRUE(runUntil([&] { return fake->waiting(); }, 5s));
+
+    screen.reset();
+    // The store's last connection takes its write-ahead log with it.
+    EXPECT_FALSE(std::filesystem::exists(database().string() + "-wal")) << "the store is still open";
+    runUntil([] { return false; }, 300ms);
+    ASSERT_EQ(enginesAlive, 1);
+    EXPECT_TRUE(engineMade->hasNative()) << "the engine closed while the MIDI output was still open";
+
+    fake->release();
+    EXPECT_TRUE(runUntil([&] { return enginesAlive == 0; }, 10s));
+}
+
+TEST_F(LibraryScreenTest, OpeningAnotherSongStoresTheLoadedPagesWorkingCopyFirst) {
+    const Song closer = openFirstOf({"Opener", "Closer"}).at(1);
+    ASSERT_TRUE(pageReady());
+    // A change the page keeps in its working copy until it is stored, as while the click's volume is dragged.
+    screen->page()->state().fields().metronomeVolume = 0.25;
+    screen->state().openSong(closer);
+    settle();
+    ASSERT_EQ(screen->page()->state().contract().song.name, "Closer");
+    EXPECT_EQ(cli("SELECT metronome_volume FROM songs WHERE name = 'Opener';"), "0.25\n");
 }
 
 TEST_F(LibraryScreenTest, F11AndBackRequestsActOnTheLibraryOnlyWhileNoDialogIsOpen) {

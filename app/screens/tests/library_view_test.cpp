@@ -23,12 +23,14 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -350,6 +352,52 @@ TEST_F(LibraryViewTest, TilesCastShadowsThatGoWithThem) {
     image = view.grab().toImage();
     EXPECT_LT(image.pixelColor(underFirst).lightness(), page.lightness());
     EXPECT_EQ(image.pixelColor(underSecond), page);
+}
+
+TEST_F(LibraryViewTest, OptionMenusNearTheWindowsEdgesOpenWithinIt) {
+    view.resize(700, 500);
+    struct Case {
+        const char* name;
+        LibraryViewState state;
+        std::function<OptionsMenuButton*()> button;
+    };
+    const auto rightmost = [](const auto& items) {
+        return (*std::max_element(items.begin(), items.end(),
+                                  [](const auto* one, const auto* other) {
+                                      return one->menuButton()->mapToGlobal(QPoint()).x() <
+                                             other->menuButton()->mapToGlobal(QPoint()).x();
+                                  }))
+            ->menuButton();
+    };
+    const std::vector<Case> cases = {
+        {"collection_options_menu",
+         collectionsState({setlist("s1", "Friday Set"), setlist("s2", "Acoustic"), setlist("s3", "Late")}),
+         [&] { return rightmost(view.collectionsGrid()->tiles()); }},
+        {"song_options_menu", songsState(fourSongs()), [&] { return rightmost(list().rows()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build(c.state);
+        OptionsMenuButton* button = c.button();
+        ASSERT_GT(button->mapTo(&view, QPoint(button->width(), 0)).x(), view.width() - 60) << "near the edge";
+        click(button);
+        QMenu* menu = button->openMenu();
+        ASSERT_NE(menu, nullptr);
+        const QRect window(view.mapToGlobal(QPoint(0, 0)), view.size());
+        EXPECT_TRUE(window.contains(menu->geometry()))
+            << "the menu covers " << menu->geometry().x() << "," << menu->geometry().y() << " "
+            << menu->geometry().width() << "x" << menu->geometry().height();
+        // The menu is a window of its own: the picture lays it over the view where it shows.
+        QImage shot = view.grab().toImage();
+        {
+            QPainter painter(&shot);
+            painter.drawPixmap(view.mapFromGlobal(menu->pos()), menu->grab());
+        }
+        EXPECT_TRUE(shot.save(QStringLiteral(VENSARA_SCREENSHOT_DIR "/") + QString::fromUtf8(c.name) +
+                              QStringLiteral(".png")));
+        menu->close();
+        settle();
+    }
 }
 
 TEST_F(LibraryViewTest, LongNamesAreCutToTwoLines) {

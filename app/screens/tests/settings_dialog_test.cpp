@@ -111,6 +111,37 @@ TEST_F(SettingsDialogTest, CtrlMCapturedForAddMarkerIsStoredAsItsStroke) {
     EXPECT_FALSE(opened->session().capturing());
 }
 
+TEST_F(SettingsDialogTest, LeavingThePageEndsTheCaptureAndTheNextPageKeepsItsKeys) {
+    SettingsDialog* opened = open();
+    opened->showPage(6);
+    click(opened, "shortcut-addEvent");
+    ASSERT_EQ(opened->session().capturing(), ShortcutAction::addEvent);
+    opened->showPage(5);
+    EXPECT_FALSE(opened->session().capturing());
+    DsTextField* key = control<DsTextField>(opened, "ably-key");
+    key->lineEdit()->setFocus();
+    QTest::keyClicks(key->lineEdit(), QStringLiteral("ma"));
+    EXPECT_EQ(key->text(), QStringLiteral("ma"));
+    EXPECT_EQ(library->setting("shortcut.addEvent"), std::nullopt);
+    EXPECT_EQ(library->setting("shortcut.addMarker"), std::nullopt);
+    opened->showPage(6);
+    EXPECT_EQ(control<ShortcutRow>(opened, "shortcut-addEvent")->capText(), QStringLiteral("E"));
+    EXPECT_EQ(control<ShortcutRow>(opened, "shortcut-addMarker")->capText(), QStringLiteral("M"));
+}
+
+TEST_F(SettingsDialogTest, AStrokeTakenFromAnotherActionIsStoredForNeitherWhenOneWriteFails) {
+    SettingsDialog* opened = open();
+    cli("CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'shortcut.addMarker' "
+        "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
+    opened->showPage(6);
+    click(opened, "shortcut-addMarker");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E);
+    EXPECT_EQ(library->setting("shortcut.addEvent"), std::nullopt) << "E stays addEvent's in the library";
+    EXPECT_EQ(library->setting("shortcut.addMarker"), std::nullopt);
+    EXPECT_EQ(hooks, 0);
+    EXPECT_TRUE(opened->session().failure().has_value());
+}
+
 TEST_F(SettingsDialogTest, EscapeWhileCapturingEndsTheCaptureAndLeavesTheDialogOpen) {
     SettingsDialog* opened = open();
     opened->showPage(6);

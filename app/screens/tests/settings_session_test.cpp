@@ -28,7 +28,7 @@ struct Session {
                   const auto found = stored.find(key);
                   return found == stored.end() ? std::nullopt : std::optional(found->second);
               }),
-              [this](std::string_view key, std::string_view text) { writes.emplace_back(key, text); },
+              [this](const SettingsWrites& made) { writes.insert(writes.end(), made.begin(), made.end()); },
               [this] { ++hooks; }) {}
 };
 
@@ -202,11 +202,11 @@ TEST(SettingsSession, AChangeThatCannotBeStoredIsReportedAndCallsNoHook) {
     Writes writes;
     SettingsSession session(
         SettingsFields{},
-        [&](std::string_view key, std::string_view text) {
+        [&](const SettingsWrites& made) {
             if (refuse) {
                 throw StateError("The library is read-only.");
             }
-            writes.emplace_back(key, text);
+            writes.insert(writes.end(), made.begin(), made.end());
         },
         [&hooks] { ++hooks; });
     session.setFlag(SettingsFlag::snapToGrid, true);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -78,6 +79,8 @@ public:
         std::wstring workingFolder;
         std::optional<int> dpi;
         bool holdFirstFrame = false;
+        // A file that standard output and standard error are redirected to.
+        std::wstring output;
     };
 
     explicit HostRun(const Options& options) {
@@ -100,10 +103,23 @@ public:
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.lpDesktop = desktopName.data();
-        m_started =
-            CreateProcessW(options.executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                           nullptr, options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(),
-                           &startup, &m_process) != 0;
+        HANDLE output = INVALID_HANDLE_VALUE;
+        if (!options.output.empty()) {
+            SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+            output = CreateFileW(options.output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+            startup.hStdOutput = output;
+            startup.hStdError = output;
+        }
+        m_started = CreateProcessW(options.executable.c_str(), commandLine.data(), nullptr, nullptr,
+                                   output != INVALID_HANDLE_VALUE, 0, nullptr,
+                                   options.workingFolder.empty() ? nullptr : options.workingFolder.c_str(),
+                                   &startup, &m_process) != 0;
+        if (output != INVALID_HANDLE_VALUE) {
+            CloseHandle(output);
+        }
         SetEnvironmentVariableW(L"VENSARA_STANDIN_LOG", nullptr);
         SetEnvironmentVariableW(L"VENSARA_STANDIN_DPI", nullptr);
         SetEnvironmentVariableW(L"VENSARA_STANDIN_HOLD_FIRST_FRAME", nullptr);
@@ -124,11 +140,11 @@ public:
     bool started() const { return m_started; }
 
     // The host's top-level window of its class, waited for.
-    HWND window() const {
+    HWND window(const wchar_t* windowClass = kWindowClass) const {
         const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (std::chrono::steady_clock::now() < deadline) {
             HWND candidate = nullptr;
-            while ((candidate = FindWindowExW(nullptr, candidate, kWindowClass, nullptr)) != nullptr) {
+            while ((candidate = FindWindowExW(nullptr, candidate, windowClass, nullptr)) != nullptr) {
                 DWORD owner = 0;
                 GetWindowThreadProcessId(candidate, &owner);
                 if (owner == m_process.dwProcessId) {
@@ -376,13 +392,37 @@ std::wstring consoleText() {
     return text;
 }
 
+// A console of the test's own while it lives, whose screen the test can read back; the test's own output
+// goes where it went before, once it has gone.
+class OwnConsole {
+public:
+    OwnConsole()
+        : m_input(GetStdHandle(STD_INPUT_HANDLE))
+        , m_output(GetStdHandle(STD_OUTPUT_HANDLE))
+        , m_error(GetStdHandle(STD_ERROR_HANDLE)) {
+        FreeConsole();
+        m_made = AllocConsole() != 0;
+    }
+    OwnConsole(const OwnConsole&) = delete;
+    OwnConsole& operator=(const OwnConsole&) = delete;
+    ~OwnConsole() {
+        FreeConsole();
+        SetStdHandle(STD_INPUT_HANDLE, m_input);
+        SetStdHandle(STD_OUTPUT_HANDLE, m_output);
+        SetStdHandle(STD_ERROR_HANDLE, m_error);
+    }
+    bool made() const { return m_made; }
+
+private:
+    HANDLE m_input;
+    HANDLE m_output;
+    HANDLE m_error;
+    bool m_made = false;
+};
+
 TEST(WindowsHost, OutputReachesTheConsoleOfTheProcessThatStartedIt) {
-    // A console of the test's own, whose screen it can read back; the test's own output stays where it goes.
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    FreeConsole();
-    ASSERT_TRUE(AllocConsole());
+    const OwnConsole console;
+    ASSERT_TRUE(console.made());
     {
         HostRun host({});
         ASSERT_TRUE(host.started());
@@ -392,10 +432,27 @@ TEST(WindowsHost, OutputReachesTheConsoleOfTheProcessThatStartedIt) {
         EXPECT_TRUE(
             waitUntil([] { return consoleText().find(L"stand-in engine output") != std::wstring::npos; }));
     }
-    FreeConsole();
-    SetStdHandle(STD_INPUT_HANDLE, input);
-    SetStdHandle(STD_OUTPUT_HANDLE, output);
-    SetStdHandle(STD_ERROR_HANDLE, error);
+}
+
+TEST(WindowsHost, RedirectedOutputStaysInItsFileWhenAConsoleIsThere) {
+    const OwnConsole console;
+    ASSERT_TRUE(console.made());
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring file = std::wstring(temp) + L"vensara-host-output.txt";
+    {
+        HostRun host({.output = file});
+        ASSERT_TRUE(host.started());
+        ASSERT_NE(host.window(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !host.logged("streams resynchronised").empty(); }));
+        EXPECT_TRUE(waitUntil([&] {
+            std::ifstream written(utf8(file), std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+            return text.find("stand-in engine output") != std::string::npos;
+        }));
+        EXPECT_EQ(consoleText().find(L"stand-in engine output"), std::wstring::npos);
+    }
+    DeleteFileW(file.c_str());
 }
 
 TEST(WindowsHost, ScalesOriginAndSizeByTheMonitorDpi) {
@@ -450,6 +507,28 @@ TEST(WindowsHost, ExitsWithOneWhenNoDataFolderLiesBesideTheExecutable) {
     {
         HostRun host({.executable = folder + L"\\vensara.exe", .workingFolder = stageFolder()});
         ASSERT_TRUE(host.started());
+        // Started from the desktop, the user has no console to read the reason on.
+        HWND box = host.window(L"#32770");
+        ASSERT_NE(box, nullptr) << "no message box";
+        // Its texts, once it has made them.
+        std::wstring text;
+        waitUntil([&] {
+            text.clear();
+            EnumChildWindows(
+                box,
+                [](HWND child, LPARAM shown) {
+                    if (className(child) == L"Static") {
+                        *reinterpret_cast<std::wstring*>(shown) += windowText(child);
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&text));
+            return text.find(L"could not start") != std::wstring::npos;
+        });
+        EXPECT_THAT(utf8(text), HasSubstr("Vensara could not start."));
+        EXPECT_THAT(utf8(text), HasSubstr("vensara-host-without-data\\data\\app.so is missing."));
+        EXPECT_EQ(host.exitCode(200ms), std::nullopt) << "the program waits for the user";
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_EQ(host.exitCode(), std::optional<DWORD>(1));
         EXPECT_THAT(host.logged("engine failed"), ElementsAre(""));
         EXPECT_TRUE(host.logged("view ").empty());

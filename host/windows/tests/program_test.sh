@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real Windows program under Wine, in a fresh Wine prefix on a private X server, driven by X input events
-# only, through the scenario of host/tests/program_scenario.sh: it shows its library screen, makes its library
-# in the roaming application-data folder, and ends with exit code 0 when its window is asked to close (a
-# WM_CLOSE, as the system sends when the user closes it).
+# only: started with nothing opened, it ends with exit code 0 at the first request to close its window (a
+# WM_CLOSE, as the system sends when the user closes it); started again, it goes through the scenario of
+# host/tests/program_scenario.sh: it shows its library screen, makes its library in the roaming
+# application-data folder, and ends in the same way after a song was opened.
 #
 # Usage: program_test.sh <build tree> <close-request tool> <client-area tool> <screenshot folder>
 set -euo pipefail
@@ -29,16 +30,28 @@ wineboot -i >"$work/wineboot.log" 2>&1 || fail "the Wine prefix could not be mad
 roaming=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 db="$(winepath -u "$roaming" 2>/dev/null)/ov.vensara/Vensara/library.sqlite3"
 
-wine "$tree/vensara.exe" >"$work/program.log" 2>&1 </dev/null &
-program_pid=$!
+request_close() { wine "$close_request" >/dev/null 2>&1 </dev/null; }
+start_program() {
+    wine "$tree/vensara.exe" >"$work/program.log" 2>&1 </dev/null &
+    program_pid=$!
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vensara$' | head -n 1) ||
+        fail "the program showed no window within 60 seconds"
+}
 
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vensara$' | head -n 1) ||
-    fail "the program showed no window within 60 seconds"
+# With nothing opened, the first close request ends the program; its library is made meanwhile.
+start_program
+for _ in $(seq $((100 * patience))); do
+    if [[ -f $db ]]; then break; fi
+    sleep 0.1
+done
+[[ -f $db ]] || fail "the library was not made in $db"
+close_program "with nothing opened"
+
+start_program
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 read -r window_x window_y window_width window_height < <(wine "$client_area" 2>/dev/null </dev/null | tr -d '\r') ||
     fail "the program's window was not found for its content's place"
-request_close() { wine "$close_request" >/dev/null 2>&1 </dev/null; }
 
 # The system's open and save dialogs as Wine draws them: windows of their own, which take the path typed into
 # their name field.

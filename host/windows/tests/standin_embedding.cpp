@@ -29,6 +29,8 @@ std::string pointer(const void* address) {
     return text;
 }
 
+std::string lastFailure;
+
 bool environmentSet(const wchar_t* name) {
     return GetEnvironmentVariableW(name, nullptr, 0) > 0;
 }
@@ -97,9 +99,15 @@ VE_EXPORT VeEngineRef ve_engine_create(const VeEngineProject* project) {
     }
     if (GetFileAttributesW(project->module_path) == INVALID_FILE_ATTRIBUTES) {
         standInLog("engine failed");
+        lastFailure = "The module " + utf8(project->module_path) + " is missing.";
         return nullptr;
     }
+    lastFailure.clear();
     return new VeEngine;
+}
+
+VE_EXPORT const char* ve_last_failure(void) {
+    return lastFailure.c_str();
 }
 
 VE_EXPORT void ve_engine_destroy(VeEngineRef engine) {

@@ -1,6 +1,6 @@
 #include "jack_peer.h"
 
-#include "jack_leftovers.h"
+#include "jack_server_files.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -290,7 +290,7 @@ std::unique_ptr<JackPeer> JackPeer::start(std::string& failure) {
         return nullptr;
     }
 
-    audio::testing::removeJackLeftovers();
+    peer->m_name = name;
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
@@ -324,6 +324,10 @@ JackPeer::~JackPeer() {
     // The receiver leaves the server before the server ends.
     m_receiver.reset();
     end(m_server);
+    // A server that had to be killed leaves its files behind.
+    if (m_server > 0) {
+        audio::testing::removeJackServerFiles(m_name, m_server);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
 }

@@ -88,6 +88,7 @@ private:
 
     std::filesystem::path m_folder;
     std::string m_receiverPort;
+    std::string m_name;
     pid_t m_server = -1;
     std::unique_ptr<Receiver> m_receiver;
 };
