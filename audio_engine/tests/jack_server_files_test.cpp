@@ -2,6 +2,7 @@
 // killed while another program's server runs beside it.
 #include "jack_server_files.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,9 @@ namespace {
 
 using vensara::audio::testing::removeJackServerFiles;
 
+// As JACK 2 lays it out: eight server slots of 264 bytes after a header of 24, then entries of 268.
 constexpr std::size_t kHeaderLength = 2136;
+constexpr std::size_t kServerLength = 264;
 constexpr std::size_t kEntryLength = 268;
 
 struct Segment {
@@ -36,7 +39,7 @@ void putText(std::vector<char>& bytes, std::size_t at, const std::string& text) 
     std::memcpy(bytes.data() + at, text.data(), text.size());
 }
 
-// A registry with two servers and their segments.
+// A registry with these servers and segments.
 std::vector<char> registry(const std::vector<std::pair<std::int32_t, std::string>>& servers,
                            const std::vector<Segment>& segments) {
     std::vector<char> bytes(kHeaderLength + 4 * kEntryLength, 0);
@@ -46,8 +49,8 @@ std::vector<char> registry(const std::vector<std::pair<std::int32_t, std::string
     put<std::int32_t>(bytes, 16, static_cast<std::int32_t>(kHeaderLength));
     put<std::int32_t>(bytes, 20, static_cast<std::int32_t>(kEntryLength));
     for (std::size_t i = 0; i < servers.size(); ++i) {
-        put(bytes, 24 + i * 260, servers[i].first);
-        putText(bytes, 28 + i * 260, servers[i].second);
+        put(bytes, 24 + i * kServerLength, servers[i].first);
+        putText(bytes, 28 + i * kServerLength, servers[i].second);
     }
     for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t at = kHeaderLength + i * kEntryLength;
@@ -114,6 +117,36 @@ TEST_F(JackServerFiles, OnlyTheEndedServersFilesAndSlotsGo) {
     // Their server and segment stay registered; ours are free, each entry keeping its index.
     EXPECT_EQ(bytesOf(folder / "jack-shm-registry"),
               registry({{0, ""}, servers[1]}, {{0, 0, ""}, {222, 500, "/jack-" + uid + "-1"}, {0, 0, ""}}));
+}
+
+// A process that has ended, whose id names no process for the rest of the test.
+std::int32_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(JackServerFiles, OurTestsServersThatDiedGoWithTheEndedOne) {
+    const std::int32_t died = endedProcess();
+    const std::vector<std::pair<std::int32_t, std::string>> servers = {
+        {111, "jack-" + uid + ":ours:"},
+        {died, "jack-" + uid + ":vensara-midi-1-1:"},
+        {endedProcess(), "jack-" + uid + ":theirs:"},
+        {getpid(), "jack-" + uid + ":vensara-running:"}};
+    write(folder / "jack-shm-registry",
+          registry(servers, {{died, 1000, "/jack-" + uid + "-0"}, {getpid(), 500, "/jack-" + uid + "-1"}}));
+
+    removeJackServerFiles("ours", 111, folder);
+
+    EXPECT_FALSE(std::filesystem::exists(folder / ("jack-" + uid + "-0")));
+    EXPECT_TRUE(std::filesystem::exists(folder / ("jack-" + uid + "-1")));
+    // Another program's server stays registered though it died: JACK takes back its slot by its name.
+    EXPECT_EQ(bytesOf(folder / "jack-shm-registry"),
+              registry({{0, ""}, {0, ""}, servers[2], servers[3]},
+                       {{0, 0, ""}, {getpid(), 500, "/jack-" + uid + "-1"}}));
 }
 
 TEST_F(JackServerFiles, ARegistryOfAnotherLayoutIsLeftAlone) {

@@ -67,6 +67,7 @@ class JackServer {
 public:
     JackServer() {
         m_name = "vensara_audio_test_" + std::to_string(getpid());
+        removeDeadTestServers();
         setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
         // Kept loaded after the engine's context lets it go, so that its own allocations stay attributable.

@@ -1,7 +1,10 @@
 #include "jack_server_files.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -22,9 +25,11 @@ constexpr std::size_t kEntryLengthAt = 20;
 constexpr std::size_t kServersAt = 24;
 constexpr std::size_t kServerCount = 8;
 constexpr std::size_t kNameLength = 256;
-constexpr std::size_t kServerLength = 4 + kNameLength; // its process id, then its name
-constexpr std::size_t kAllocatorAt = 4;                // within an entry: the allocating process
-constexpr std::size_t kSegmentIdAt = 12;               // the segment's name, "/jack-<uid>-<n>"
+// A slot is the server's process id, then its name of 257 bytes with the terminator, padded to four bytes:
+// its length is what the header's length leaves for the eight slots.
+constexpr std::size_t kLeastServerLength = 4 + kNameLength + 1;
+constexpr std::size_t kAllocatorAt = 4;  // within an entry: the allocating process
+constexpr std::size_t kSegmentIdAt = 12; // the segment's name, "/jack-<uid>-<n>"
 constexpr std::size_t kEntryLength = kSegmentIdAt + kNameLength;
 
 template <typename T> T readAt(const std::vector<char>& bytes, std::size_t at) {
@@ -38,38 +43,62 @@ bool ownedFile(const std::filesystem::path& file) {
     return lstat(file.c_str(), &info) == 0 && info.st_uid == getuid();
 }
 
-// Frees the server's slot and the entries of the segments it made, and removes those segments; writes only
-// the bytes of what it frees.
-void freeRegistrySlots(pid_t server, const std::filesystem::path& folder) {
+bool ended(pid_t process) {
+    return process > 0 && kill(process, 0) != 0 && errno == ESRCH;
+}
+
+// Frees the server's slot and the entries of the segments it made, and removes those segments; so too for
+// our tests' servers that died before they could do this themselves (a test process killed at its time-out).
+// Writes only the bytes of what it frees.
+std::vector<std::string> freeRegistrySlots(pid_t server, const std::filesystem::path& folder) {
     const std::filesystem::path registry = folder / "jack-shm-registry";
     std::fstream file(registry, std::ios::in | std::ios::out | std::ios::binary);
     if (!file || !ownedFile(registry)) {
-        return;
+        return {};
     }
     const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.size() < kServersAt + kServerCount * kServerLength ||
+    if (bytes.size() < kServersAt + kServerCount * kLeastServerLength ||
         readAt<std::uint32_t>(bytes, 0) != kRegistryMagic ||
         readAt<std::int32_t>(bytes, kEntryLengthAt) != static_cast<std::int32_t>(kEntryLength)) {
-        return;
+        return {};
     }
     const auto headerLength = static_cast<std::size_t>(readAt<std::int32_t>(bytes, kHeaderLengthAt));
-    if (headerLength < kServersAt + kServerCount * kServerLength || headerLength > bytes.size()) {
-        return;
+    const std::size_t serverLength = (headerLength - kServersAt) / kServerCount;
+    if (headerLength < kServersAt + kServerCount * kLeastServerLength || headerLength > bytes.size() ||
+        headerLength != kServersAt + kServerCount * serverLength || serverLength % 4 != 0) {
+        return {};
     }
+    // A slot names its server "jack-<uid>:<name>:"; our tests' servers are all "vensara…".
+    const std::string prefix = "jack-" + std::to_string(getuid()) + ":";
     file.clear();
     const auto clear = [&file](std::size_t at, std::size_t length) {
         const std::vector<char> zeros(length, 0);
         file.seekp(static_cast<std::streamoff>(at));
         file.write(zeros.data(), static_cast<std::streamsize>(length));
     };
+    std::vector<pid_t> gone;
+    if (server > 0) {
+        gone.push_back(server);
+    }
+    std::vector<std::string> died;
     for (std::size_t slot = 0; slot < kServerCount; ++slot) {
-        const std::size_t at = kServersAt + slot * kServerLength;
-        if (readAt<std::int32_t>(bytes, at) == server) {
-            clear(at, kServerLength);
+        const std::size_t at = kServersAt + slot * serverLength;
+        const auto process = readAt<std::int32_t>(bytes, at);
+        const std::string_view name(bytes.data() + at + 4, ::strnlen(bytes.data() + at + 4, kNameLength));
+        const std::string_view named =
+            name.starts_with(prefix) ? name.substr(prefix.size()) : std::string_view();
+        const std::string_view serverName = named.substr(0, named.find(':'));
+        if (process != server && serverName.starts_with("vensara") && ended(process)) {
+            gone.push_back(process);
+            died.emplace_back(serverName);
+        }
+        if (process > 0 && std::find(gone.begin(), gone.end(), process) != gone.end()) {
+            clear(at, serverLength);
         }
     }
     for (std::size_t at = headerLength; at + kEntryLength <= bytes.size(); at += kEntryLength) {
-        if (readAt<std::int32_t>(bytes, at + kAllocatorAt) != server) {
+        const auto allocator = readAt<std::int32_t>(bytes, at + kAllocatorAt);
+        if (std::find(gone.begin(), gone.end(), allocator) == gone.end()) {
             continue;
         }
         const std::string_view id(bytes.data() + at + kSegmentIdAt,
@@ -84,11 +113,11 @@ void freeRegistrySlots(pid_t server, const std::filesystem::path& folder) {
         // The allocator, the size (0 marks a free entry) and the name; the entry keeps its index.
         clear(at + kAllocatorAt, kEntryLength - kAllocatorAt);
     }
+    return died;
 }
 
-} // namespace
-
-void removeJackServerFiles(const std::string& name, pid_t server, const std::filesystem::path& folder) {
+// A server's semaphores and sockets are known by its name alone.
+void removeNamedFiles(const std::string& name, const std::filesystem::path& folder) {
     const std::string semaphores = "jack_sem." + std::to_string(getuid()) + "_" + name + "_";
     const std::string sockets = "jack_" + name + "_";
     std::error_code error;
@@ -102,7 +131,21 @@ void removeJackServerFiles(const std::string& name, pid_t server, const std::fil
     for (const std::filesystem::path& file : own) {
         std::filesystem::remove(file, error);
     }
-    freeRegistrySlots(server, folder);
+}
+
+} // namespace
+
+void removeJackServerFiles(const std::string& name, pid_t server, const std::filesystem::path& folder) {
+    removeNamedFiles(name, folder);
+    for (const std::string& died : freeRegistrySlots(server, folder)) {
+        removeNamedFiles(died, folder);
+    }
+}
+
+void removeDeadTestServers(const std::filesystem::path& folder) {
+    for (const std::string& died : freeRegistrySlots(0, folder)) {
+        removeNamedFiles(died, folder);
+    }
 }
 
 } // namespace vensara::audio::testing

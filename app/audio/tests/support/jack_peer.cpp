@@ -291,6 +291,7 @@ std::unique_ptr<JackPeer> JackPeer::start(std::string& failure) {
     }
 
     peer->m_name = name;
+    audio::testing::removeDeadTestServers();
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
