@@ -20,6 +20,10 @@
 #include <unordered_map>
 #include <zip.h>
 
+#ifdef VENSARA_ZIP_OVER_OPENSSL
+#include <openssl/crypto.h>
+#endif
+
 namespace vensara {
 namespace {
 
@@ -39,6 +43,21 @@ struct ArchiveCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+// The archive writer names its temporary file with OpenSSL's random generator, which keeps state for each
+// thread until the thread ends. A worker of Qt's pool ends only as the process exits, racing OpenSSL's exit
+// handler, which can lose that state for good; so the thread lets go of it once the package is written.
+class RandomStateRelease {
+public:
+    RandomStateRelease() = default;
+    RandomStateRelease(const RandomStateRelease&) = delete;
+    RandomStateRelease& operator=(const RandomStateRelease&) = delete;
+    ~RandomStateRelease() {
+#ifdef VENSARA_ZIP_OVER_OPENSSL
+        OPENSSL_thread_stop();
+#endif
+    }
+};
 
 struct EntryCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
@@ -346,6 +365,7 @@ PackedSong packSong(const Song& song, const AudioStore& audio, const fs::path& t
     // The archive writer assembles the package under a temporary name beside the target and renames it
     // over the target only once it is complete.
     int code = 0;
+    const RandomStateRelease releaseRandomState;
     Archive archive(zip_open(platform::utf8FromPath(target).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!archive) {
         throw StateError("Could not write the package " + platform::utf8FromPath(target) + ": " +
