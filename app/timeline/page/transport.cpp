@@ -377,13 +377,13 @@ std::optional<Ms> Transport::playheadMs() {
     }
     const Ms still = elapsed - m_heardMovedAtMs;
     // An output that has not moved on for longer than its period has stalled: the playhead goes on by the
-    // stopwatch from where it was last heard, which never runs ahead of an output that plays on, so that MIDI
-    // keeps its times. Once the output moves again, the playhead waits for it where it is, so that no cue
-    // goes out twice.
-    const std::optional<double> at =
-        static_cast<double>(still) > m_heardStepMs
-            ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) + static_cast<double>(still)
-            : heard;
+    // stopwatch from where it was last heard, a period behind, so that a cycle that is merely late sends
+    // nothing early and MIDI keeps its times through a stall. Once the output moves again, the playhead
+    // waits for it where it is, so that no cue goes out twice.
+    const std::optional<double> at = static_cast<double>(still) > m_heardStepMs
+                                         ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) +
+                                               static_cast<double>(still) - m_heardStepMs
+                                         : heard;
     if (!at || *at < static_cast<double>(m_playStartMs)) {
         return std::nullopt;
     }
