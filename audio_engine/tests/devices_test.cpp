@@ -15,8 +15,8 @@ using namespace vensara::audio::testing;
 
 namespace {
 
-std::vector<FakeDeviceSpec> manyOutputs() {
-    std::vector<FakeDeviceSpec> list;
+std::vector<FakeDeviceSetup> manyOutputs() {
+    std::vector<FakeDeviceSetup> list;
     for (int i = 0; i < 70; ++i) {
         list.push_back(
             {"Output " + std::to_string(i), static_cast<ma_uint32>(i == 3 ? 6 : (i == 4 ? 1 : 2)), i == 2});

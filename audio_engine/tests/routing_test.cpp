@@ -25,8 +25,8 @@ float rightAt(int frame) {
     return -static_cast<float>(frame % 37) / 100.0f - 0.02f;
 }
 
-std::vector<FakeDeviceSpec> outputs() {
-    std::vector<FakeDeviceSpec> list{{"Main", 2, true}, {"Eight", 8, false}, {"One", 1, false}};
+std::vector<FakeDeviceSetup> outputs() {
+    std::vector<FakeDeviceSetup> list{{"Main", 2, true}, {"Eight", 8, false}, {"One", 1, false}};
     for (int i = 3; i < 10; ++i) {
         list.push_back({"Spare " + std::to_string(i), 2, false});
     }

@@ -28,8 +28,8 @@ struct OpenDevice {
 };
 
 struct Fake {
-    std::vector<FakeDeviceSpec> outputs;
-    std::vector<FakeDeviceSpec> inputs;
+    std::vector<FakeDeviceSetup> outputs;
+    std::vector<FakeDeviceSetup> inputs;
     std::vector<int> refusedOutputs;
     ma_context_config config;
     mutable std::mutex mutex;
@@ -71,7 +71,7 @@ ma_result contextUninit(ma_context*) {
 }
 
 void describe(bool output, int index, ma_device_info& info) {
-    const FakeDeviceSpec& device = (output ? fake->outputs : fake->inputs)[static_cast<std::size_t>(index)];
+    const FakeDeviceSetup& device = (output ? fake->outputs : fake->inputs)[static_cast<std::size_t>(index)];
     std::memset(&info, 0, sizeof info);
     info.id = deviceId(output, index);
     std::strncpy(info.name, device.name.c_str(), sizeof info.name - 1);
@@ -108,15 +108,15 @@ ma_result deviceInfo(ma_context*, ma_device_type type, const ma_device_id* id, m
     return MA_SUCCESS;
 }
 
-void fillDescriptor(ma_device_descriptor& descriptor, const FakeDeviceSpec& spec) {
-    const ma_uint32 channels = spec.channels;
+void fillDescriptor(ma_device_descriptor& descriptor, const FakeDeviceSetup& setup) {
+    const ma_uint32 channels = setup.channels;
     descriptor.format = ma_format_f32;
     descriptor.channels = channels;
     descriptor.sampleRate = 48000;
     ma_channel_map_init_standard(ma_standard_channel_map_default, descriptor.channelMap, MA_MAX_CHANNELS,
                                  channels);
     descriptor.periodSizeInFrames = kFakePeriod;
-    descriptor.periodCount = spec.periods;
+    descriptor.periodCount = setup.periods;
 }
 
 ma_result deviceInit(ma_device* device, const ma_device_config* config, ma_device_descriptor* playback,
@@ -165,7 +165,7 @@ ma_result dataLoopWakeup(ma_device*) {
 
 } // namespace
 
-FakeAudio::FakeAudio(std::vector<FakeDeviceSpec> outputs, std::vector<FakeDeviceSpec> inputs) {
+FakeAudio::FakeAudio(std::vector<FakeDeviceSetup> outputs, std::vector<FakeDeviceSetup> inputs) {
     if (fake != nullptr) {
         throw std::logic_error("one fake audio back end at a time");
     }

@@ -12,7 +12,7 @@
 
 namespace vensara::audio::testing {
 
-struct FakeDeviceSpec {
+struct FakeDeviceSetup {
     std::string name;
     ma_uint32 channels = 2;
     bool isDefault = false;
@@ -22,13 +22,13 @@ struct FakeDeviceSpec {
 
 // The period of every fake device: the engines on them render in blocks of this size.
 inline constexpr ma_uint32 kFakePeriod = 480;
-// Every fake output holds this many periods unless its spec says otherwise.
+// Every fake output holds this many periods unless its setup says otherwise.
 inline constexpr ma_uint32 kFakePeriods = 2;
 
 class FakeAudio {
 public:
     // Makes the fake the only back end of contexts made from now on (vn_init, vn_restart, capture devices).
-    FakeAudio(std::vector<FakeDeviceSpec> outputs, std::vector<FakeDeviceSpec> inputs);
+    FakeAudio(std::vector<FakeDeviceSetup> outputs, std::vector<FakeDeviceSetup> inputs);
     // Shuts the engine down and returns to miniaudio's default back ends.
     ~FakeAudio();
     FakeAudio(const FakeAudio&) = delete;
