@@ -203,8 +203,11 @@ QStringList installDsTheme(QApplication& app, const QString& assetsFolder, DsFon
     }
     app.setStyle(new DsStyle);
     app.setPalette(themePalette());
-    app.setFont(dsBodyFont());
     app.setStyleSheet(themeStyleSheet());
+    // Last: each change of style (the style sheet's too) gives the widget classes that the platform's theme
+    // has fonts for (item views, menus: the list a drop-down opens) those fonts again, and the application's
+    // font replaces them only when it is set after.
+    app.setFont(dsBodyFont());
     return failed;
 }
 

@@ -82,6 +82,8 @@ xdotool key Return
 wait_for_query "select name from songs" "$song" "the song was not created"
 wait_for_change "$before" "the new song's page did not open"
 shot 3_song_page
+# The caller's own steps on the song's page, if it has any; they leave it as they found it.
+if declare -F song_page_steps >/dev/null; then song_page_steps; fi
 
 click "${page_back[@]}" "\"Back to songs\" did not leave the page"
 shot 4_songs_pane

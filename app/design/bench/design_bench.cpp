@@ -1,15 +1,14 @@
 // Paints a full 1920x1080 frame of 200 design elements (buttons, lamps, meters, readouts) and the same number
 // of plain filled rectangles in the same places, and reports how much dearer the elements are.
 #include "bench_app.h"
+#include "bench_rounds.h"
 #include "design_system.h"
 #include "level_meters.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -83,16 +82,11 @@ void fill(Frame& frame, Levels& levels, bool plain) {
     }
 }
 
-double framesPerSecond(QWidget& page, int frames) {
-    QImage target(page.size() * page.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(page.devicePixelRatioF());
-    page.render(&target);
-    QElapsedTimer timer;
-    timer.start();
+// Renders the page into the target `frames` times.
+void render(QWidget& page, QImage& target, int frames) {
     for (int i = 0; i < frames; ++i) {
         page.render(&target);
     }
-    return frames * 1e9 / static_cast<double>(std::max<qint64>(1, timer.nsecsElapsed()));
 }
 
 } // namespace
@@ -115,11 +109,22 @@ int main(int argc, char** argv) {
     plain.page.show();
     QApplication::processEvents();
 
-    constexpr int kFrames = 60;
-    const double ours = framesPerSecond(elements.page, kFrames);
-    const double floor = framesPerSecond(plain.page, kFrames);
+    // The two frames take turns in rounds, so that a change of load on the machine reaches both alike.
+    constexpr int kFrames = 20;
+    const auto targetFor = [](QWidget& page) {
+        QImage target(page.size() * page.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(page.devicePixelRatioF());
+        return target;
+    };
+    QImage elementsTarget = targetFor(elements.page);
+    QImage plainTarget = targetFor(plain.page);
+    std::vector<bench::Contender> contenders{
+        {[] {}, [&] { render(elements.page, elementsTarget, kFrames); }, {}},
+        {[] {}, [&] { render(plain.page, plainTarget, kFrames); }, {}},
+    };
+    const std::vector<double> seconds = bench::medianSeconds(contenders);
     std::printf(
         "design elements: %.1f frames/s, plain rectangles: %.1f frames/s, cost ratio %.2f (target <= 4)\n",
-        ours, floor, floor / ours);
+        kFrames / seconds[0], kFrames / seconds[1], seconds[0] / seconds[1]);
     return 0;
 }

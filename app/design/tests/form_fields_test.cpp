@@ -2,17 +2,21 @@
 #include "ds_form_fields.h"
 #include "widget_helpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace vensara {
 namespace {
@@ -240,6 +244,32 @@ TEST_F(FormFields, AWheelOverADropDownChangesNothingAndGoesOnToWhatHoldsIt) {
     // The keyboard still chooses while the list has the focus.
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_EQ(chosen, std::vector<int>{2});
+}
+
+// The list a drop-down opens and a menu are windows of their own, whose fonts some platforms' themes choose
+// by class (Windows gives them its dialog font, which Wine draws in a serif face) unless the theme's reaches
+// them.
+TEST_F(FormFields, ADropDownsListAndAMenuShowTheInterfaceFace) {
+    auto* list =
+        new DsDropDown(QStringLiteral("Metre"), {QStringLiteral("3/4"), QStringLiteral("4/4")}, 1, {});
+    form->add(list);
+    QApplication::processEvents();
+    QComboBox* combo = list->comboBox();
+    combo->showPopup();
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("Rename"));
+    menu.popup(window.mapToGlobal(QPoint(20, 20)));
+    QApplication::processEvents();
+    const std::pair<const char*, QWidget*> popups[] = {{"drop_down_list_open", combo->view()},
+                                                       {"menu_open", &menu}};
+    for (const auto& [name, popup] : popups) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(popup->font().family().toStdString(), ds::kInterfaceFamily.toStdString());
+        EXPECT_TRUE(popup->window()->grab().save(QStringLiteral(VENSARA_SCREENSHOT_DIR "/") +
+                                                 QLatin1String(name) + QStringLiteral(".png")));
+    }
+    combo->hidePopup();
+    menu.close();
 }
 
 TEST_F(FormFields, ADialogFitsItsFormAsTheFormGrows) {

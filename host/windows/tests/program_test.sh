@@ -86,6 +86,17 @@ choose_in_dialog() {
     done
     fail "the \"$title\" dialog stayed open after the path was given"
 }
+# The transport bar's metre drop-down, open: its list is a window of its own, drawn in the interface face as
+# the rest; Escape closes it with the metre unchanged.
+song_page_steps() {
+    local metre=(190 $((window_height - 74)))
+    click "${metre[@]}" "the metre's drop-down opened no list"
+    shot 3_metre_list
+    local before
+    before=$(pixels)
+    xdotool key Escape
+    wait_for_change "$before" "Escape left the metre's list open"
+}
 content_area() { wine "$client_area" 2>/dev/null </dev/null | tr -d '\r'; }
 
 # The song goes out as a package and comes back in as a second copy, through the program's own dialogs; then
