@@ -378,6 +378,7 @@ void Transport::startPlayhead(bool followEngine) {
 // device's clock runs against the system's.
 std::optional<Ms> Transport::playheadMs() {
     const Ms elapsed = m_stopwatch->elapsedMs();
+    m_handsAhead = true;
     if (!m_followsEngine) {
         return m_playStartMs + elapsed;
     }
@@ -394,10 +395,12 @@ std::optional<Ms> Transport::playheadMs() {
     // stopwatch from where it was last heard, a period behind, so that a cycle that is merely late sends
     // nothing early and MIDI keeps its times through a stall. Once the output moves again, the playhead
     // waits for it where it is, so that no cue goes out twice.
-    const std::optional<double> at = static_cast<double>(still) > m_heardStepMs
-                                         ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) +
-                                               static_cast<double>(still) - m_heardStepMs
-                                         : heard;
+    const bool stalled = static_cast<double>(still) > m_heardStepMs;
+    const std::optional<double> at = stalled ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) +
+                                                   static_cast<double>(still) - m_heardStepMs
+                                             : heard;
+    // Stalled, the playhead runs on by the stopwatch.
+    m_handsAhead = stalled;
     if (!at || *at < static_cast<double>(m_playStartMs)) {
         return std::nullopt;
     }
@@ -483,7 +486,8 @@ void Transport::tick() {
 void Transport::emitCues(Ms now, TransportMidi::Clock::time_point at) {
     const bool chosen = midiChosen();
     // Never behind the cursor: moving it back would hand its cues over again.
-    const Ms horizon = std::max(m_cursor.position(), std::min(m_fields.lengthMs, now + kLookAheadMs));
+    const Ms horizon =
+        std::max(m_cursor.position(), std::min(m_fields.lengthMs, now + (m_handsAhead ? kLookAheadMs : 0)));
     for (const Cue& cue : m_cursor.advance(horizon)) {
         TransportMidi::Clock::time_point due =
             at + std::chrono::milliseconds(std::max<Ms>(cue.timeMs() - now, 0));
@@ -523,7 +527,15 @@ void Transport::withdrawHanded() {
         return;
     }
     m_cursorAhead = false;
-    const TransportMidi::Clock::time_point from = m_clock->monotonicNow();
+    // What the playhead has reached goes out, also when its due time (lagging behind what is heard) has not
+    // come yet.
+    TransportMidi::Clock::time_point from = m_clock->monotonicNow();
+    for (const HandedCue& handed : m_handed) {
+        if (handed.cue.timeMs() > m_fields.positionMs) {
+            break;
+        }
+        from = std::max(from, handed.due);
+    }
     const TransportMidi::Clock::time_point sentUpTo = m_midi != nullptr ? m_midi->withdraw(from) : from;
     // Due times rise with the cues' times, so what went out is the front of the line.
     std::optional<Ms> firstWithdrawn;
@@ -538,8 +550,8 @@ void Transport::withdrawHanded() {
     stampDue(sentThrough, sentUpTo);
     m_handed.clear();
     m_lastDue = sentUpTo;
-    // A cue due by the playhead but taken back (its due time held back behind an earlier cue's) goes out
-    // on the next hand-over.
+    // A cue taken back at or before the playhead (when the MIDI output answered for less) goes out on the
+    // next hand-over.
     if (firstWithdrawn && *firstWithdrawn <= sentThrough) {
         m_cursor.seek(*firstWithdrawn);
     } else {

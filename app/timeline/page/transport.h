@@ -78,9 +78,10 @@ struct TransportHooks {
 class Transport {
 public:
     static constexpr std::chrono::milliseconds kTickPeriod{5};
-    // How far ahead of the playhead each tick hands MIDI cues over, each to be sent by the MIDI output's
-    // thread at its time: as long as the UI thread is held (a frame drawn, a rebuild, a file's publishing)
-    // for less than this, no cue waits for it. Pause, seek and edits take back what has not gone out.
+    // How far ahead of the playhead each tick hands MIDI cues over on the stopwatch, each to be sent by the
+    // MIDI output's thread at its time: as long as the UI thread is held (a frame drawn, a rebuild, a file's
+    // publishing) for less than this, no cue waits for it. Pause, seek and edits take back what has not gone
+    // out.
     static constexpr Ms kLookAheadMs = 50;
     static constexpr std::chrono::milliseconds kCountInStep{20};
     // The farthest from the play position that the engine's output may be heard when it answers a start or
@@ -219,6 +220,9 @@ private:
     std::optional<double> m_lastHeard;
     Ms m_heardMovedAtMs = 0;
     double m_heardStepMs = static_cast<double>(kTickPeriod.count());
+    // Whether the tick hands cues over ahead of the playhead. Not while it follows what is heard: the
+    // output's next cycle may come late, and MIDI sent ahead of it would land early.
+    bool m_handsAhead = true;
     bool m_lagReported = false;
     // The generation whose pre-roll runs: until the next start or pause, the mix and the song's click wait
     // for the song's start.

@@ -109,6 +109,8 @@ TEST_F(TransportMidi, CuesHandedOverAheadGoOutAtTheirTimeUnlessAPauseTakesThemBa
         Ms cueMs;
         bool pause;
     } cases[] = {{400, false}, {2000, true}};
+    // On the stopwatch, without an engine: following what is heard, nothing is handed over ahead.
+    engine.isReady = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cueMs);
         const std::size_t before = fake->words().size();

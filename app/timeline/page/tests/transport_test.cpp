@@ -669,6 +669,8 @@ TEST_F(PageTransport, CuesGoOverAheadWithTheirTimesAndOutOnceWhateverTakesThemBa
         {"edit", [&] { transport->takeCues(); }, false, {0, 0}},
         {"edit at the playhead", [&] { transport->takeCues(true); }, false, {0, 0}},
     };
+    // A MIDI-only song without an engine plays on the stopwatch, which the look-ahead runs on.
+    engine.isReady = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
         QueuedMidi midi;
