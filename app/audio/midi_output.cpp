@@ -100,12 +100,35 @@ QCoro::Task<> MidiOutput::select(std::optional<MidiEndpointInfo> device) {
 }
 
 void MidiOutput::send(std::span<const std::uint8_t> message) {
+    hand(message, std::nullopt);
+}
+
+void MidiOutput::sendAt(std::span<const std::uint8_t> message, Clock::time_point due) {
+    hand(message, due);
+}
+
+void MidiOutput::hand(std::span<const std::uint8_t> message, std::optional<Clock::time_point> due) {
     if (!m_selectedDevice) {
         throw StateError("Select a MIDI output.");
     }
-    m_worker.call("send", Json(std::vector<int>(message.begin(), message.end())),
-                  [this](const MidiOutcome& outcome) { reportFailure(outcome); });
+    m_worker.call(
+        "send", Json(std::vector<int>(message.begin(), message.end())),
+        [this](const MidiOutcome& outcome) { reportFailure(outcome); }, due);
     trackHeldNote(message);
+}
+
+MidiOutput::Clock::time_point MidiOutput::withdraw(Clock::time_point from) {
+    const WindowsMidiWorker::Withdrawn withdrawn = m_worker.withdraw(from);
+    // A note-on taken back stays held: a note-off too many on silencing is harmless, one too few hangs.
+    for (const Json& bytes : withdrawn.arguments) {
+        const int status = bytes.size() > 0 ? bytes[0].get<int>() : 0;
+        const int velocity = bytes.size() > 2 ? bytes[2].get<int>() : 0;
+        if (bytes.size() > 1 && ((status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && velocity == 0))) {
+            m_heldNotes.add(
+                {static_cast<std::uint8_t>(status & 0x0F), static_cast<std::uint8_t>(bytes[1].get<int>())});
+        }
+    }
+    return withdrawn.sentUpTo;
 }
 
 void MidiOutput::reportFailure(const MidiOutcome& outcome) const {

@@ -61,9 +61,18 @@ public:
     // leaves nothing selected.
     QCoro::Task<> select(std::optional<MidiEndpointInfo> device);
 
+    using Clock = WindowsMidiWorker::Clock;
+
     // Status byte, then data bytes. Returns at once: a failure of the sending itself reaches onError only.
     // Throws a state error "Select a MIDI output." when no output is selected.
     void send(std::span<const std::uint8_t> message);
+    // The same, sent by the worker's thread at `due` (at once when that has passed), after every message
+    // handed over before it. The note counts as held from now on.
+    void sendAt(std::span<const std::uint8_t> message, Clock::time_point due);
+    // Takes back the messages handed to `sendAt` that would go out after `from` (or after now, when that is
+    // later); returns the time up to which they went out. A note whose note-off was taken back counts as
+    // held again.
+    Clock::time_point withdraw(Clock::time_point from);
 
     // With an output selected: a note-off for each held note in the order in which they began, then sustain
     // (64) and all notes off (123) at 0 on each of the 16 channels. The held notes are forgotten in any case.
@@ -82,6 +91,7 @@ public:
 
 private:
     QCoro::Task<std::vector<MidiEndpointInfo>> ports(std::string command);
+    void hand(std::span<const std::uint8_t> message, std::optional<Clock::time_point> due);
     void reportFailure(const MidiOutcome& outcome) const;
     void trackHeldNote(std::span<const std::uint8_t> message);
 

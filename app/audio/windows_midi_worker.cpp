@@ -17,8 +17,6 @@ namespace {
 using midi_channels::ReplyChannel;
 using midi_channels::RequestChannel;
 using midi_channels::StartMessage;
-using Clock = std::chrono::steady_clock;
-
 std::string shown(std::chrono::milliseconds duration) {
     const auto ms = duration.count();
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
@@ -73,7 +71,8 @@ public:
         m_onDisposed = {};
     }
 
-    void call(std::string command, Json argument, ReplyHandler onReply) {
+    void call(std::string command, Json argument, ReplyHandler onReply,
+              std::optional<Clock::time_point> due) {
         if (m_closed) {
             answerLater(std::move(onReply), failed(StateError("MIDI worker closed")));
             return;
@@ -83,16 +82,16 @@ public:
             answerLater(std::move(onReply), {{}, m_startFailure});
             return;
         case Start::running:
-            issue(std::move(command), std::move(argument), std::move(onReply));
+            issue(std::move(command), std::move(argument), std::move(onReply), due);
             return;
         case Start::notStarted:
         case Start::starting:
             m_startWaiters.push_back([this, command = std::move(command), argument = std::move(argument),
-                                      onReply = std::move(onReply)]() mutable {
+                                      onReply = std::move(onReply), due]() mutable {
                 if (m_start == Start::failed) {
                     onReply({{}, m_startFailure});
                 } else {
-                    issue(std::move(command), std::move(argument), std::move(onReply));
+                    issue(std::move(command), std::move(argument), std::move(onReply), due);
                 }
             });
             if (m_start == Start::notStarted) {
@@ -100,6 +99,27 @@ public:
             }
             return;
         }
+    }
+
+    // Calls still waiting for the start are not reached: a send needs a selected port, so a running worker.
+    Withdrawn withdraw(Clock::time_point from) {
+        if (!m_requests) {
+            return {std::max(from, Clock::now()), {}};
+        }
+        midi_channels::Withdrawn taken = m_requests->withdraw(from);
+        Withdrawn withdrawn{taken.sentUpTo, {}};
+        for (midi_channels::Request& request : taken.requests) {
+            for (const std::shared_ptr<PendingCall>& pending : m_pending) {
+                if (pending->channel == request.reply) {
+                    pending->settled = true;
+                    pending->channel->close();
+                    pending->onReply = {};
+                }
+            }
+            withdrawn.arguments.push_back(std::move(request.argument));
+        }
+        dropSettled();
+        return withdrawn;
     }
 
     void dispose(std::function<void()> onDisposed) {
@@ -228,11 +248,12 @@ private:
         }
     }
 
-    void issue(std::string command, Json argument, ReplyHandler onReply) {
+    void issue(std::string command, Json argument, ReplyHandler onReply,
+               std::optional<Clock::time_point> due) {
         auto pending = std::make_shared<PendingCall>();
         pending->command = command;
         pending->onReply = std::move(onReply);
-        pending->deadline = Clock::now() + m_timeouts.reply;
+        pending->deadline = std::max(Clock::now(), due.value_or(Clock::time_point())) + m_timeouts.reply;
         pending->channel = std::make_shared<ReplyChannel<Json>>(
             [&loop = m_loop, self = weak_from_this(), call = std::weak_ptr(pending)](Json reply) {
                 deliver(loop, self, [call, reply = std::move(reply)](State& state) mutable {
@@ -242,7 +263,7 @@ private:
                     }
                 });
             });
-        if (!m_requests->send({std::move(command), std::move(argument), pending->channel})) {
+        if (!m_requests->send({std::move(command), std::move(argument), pending->channel, due})) {
             pending->channel->close();
             answerLater(std::move(pending->onReply), failed(StateError("MIDI worker closed")));
             return;
@@ -369,8 +390,13 @@ WindowsMidiWorker::~WindowsMidiWorker() {
     m_state->shutDown();
 }
 
-void WindowsMidiWorker::call(std::string command, Json argument, ReplyHandler onReply) {
-    m_state->call(std::move(command), std::move(argument), std::move(onReply));
+void WindowsMidiWorker::call(std::string command, Json argument, ReplyHandler onReply,
+                             std::optional<Clock::time_point> due) {
+    m_state->call(std::move(command), std::move(argument), std::move(onReply), due);
+}
+
+WindowsMidiWorker::Withdrawn WindowsMidiWorker::withdraw(Clock::time_point from) {
+    return m_state->withdraw(from);
 }
 
 void WindowsMidiWorker::dispose(std::function<void()> onDisposed) {

@@ -11,7 +11,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vensara {
 
@@ -63,9 +65,24 @@ public:
     WindowsMidiWorker(const WindowsMidiWorker&) = delete;
     WindowsMidiWorker& operator=(const WindowsMidiWorker&) = delete;
 
+    using Clock = std::chrono::steady_clock;
+
     // onReply runs once, on the owner's loop, with the reply or with the failure: "MIDI worker closed" after
-    // dispose, the start's failure, a reply's "error" text as a state error, or a time-out.
-    void call(std::string command, Json argument, ReplyHandler onReply);
+    // dispose, the start's failure, a reply's "error" text as a state error, or a time-out. A call with a
+    // `due` time is carried out no earlier than then, and the calls after it wait for it, so that the order
+    // holds; its reply may take that much longer.
+    void call(std::string command, Json argument, ReplyHandler onReply,
+              std::optional<Clock::time_point> due = std::nullopt);
+
+    // The timed calls that the thread would carry out after `from` (or after now, when that is later), taken
+    // back with their replies, which never run.
+    struct Withdrawn {
+        // Every timed call due by then has been or will be carried out.
+        Clock::time_point sentUpTo;
+        // The withdrawn calls' arguments, in the order issued.
+        std::vector<Json> arguments;
+    };
+    Withdrawn withdraw(Clock::time_point from);
 
     // Closes the worker for good: gives a start under way a while to finish, asks the thread to close the
     // port and end, waits a while for that, then lets the thread go. onDisposed runs on the owner's loop

@@ -2,6 +2,7 @@
 
 #include "app_support_folder.h"
 #include "errors.h"
+#include "file_sync.h"
 #include "library_store.h"
 #include "platform_error.h"
 #include "utf8_path.h"
@@ -94,6 +95,15 @@ std::string AudioStore::importFile(const std::filesystem::path& picked) const {
         std::error_code ignored; // the copy's own failure is the one to report
         fs::remove(target, ignored);
         fileSystemFailure("Could not copy the audio file to", target, error);
+    }
+    // On the disk before the song that names it is stored; flushed here, off the UI thread, so that the
+    // song's save does not wait for the whole copy to reach the disk.
+    try {
+        platform::syncToDisk(target);
+    } catch (const platform::PlatformError& failure) {
+        std::error_code ignored;
+        fs::remove(target, ignored);
+        throw StateError(std::string("Could not copy the audio file: ") + failure.what());
     }
     return id;
 }

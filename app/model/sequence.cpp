@@ -290,6 +290,11 @@ void SequenceCursor::seek(Ms t) {
     m_inclusive = true;
 }
 
+void SequenceCursor::seekAfter(Ms t) {
+    m_position = t;
+    m_inclusive = false;
+}
+
 std::vector<Cue> SequenceCursor::advance(Ms t) {
     if (t < m_position) {
         seek(t);

@@ -219,6 +219,8 @@ public:
     void setCues(CueList cues);
     // Moves to `t`; the next advance includes the cues exactly at `t`.
     void seek(Ms t);
+    // Moves to `t`; the next advance leaves out the cues exactly at `t`.
+    void seekAfter(Ms t);
     // The cues after the position (or at it, when inclusive) up to and including `t`, in time order with ties
     // by id in code-unit order; moving backwards only seeks and yields nothing.
     std::vector<Cue> advance(Ms t);

@@ -255,5 +255,22 @@ TEST_F(MidiOutputService, DisposeSilencesBeforeTheWorkerCloses) {
     EXPECT_EQ(finish(midi->devices(), &devices), "Bad state: MIDI worker closed");
 }
 
+// What is taken back before it went out never goes out; a note whose note-off was taken back still sounds, so
+// silencing releases it (after the notes held meanwhile), as it does a note whose note-on was taken back.
+TEST_F(MidiOutputService, WithdrawnSendsStayOutAndANoteWhoseNoteOffWasWithdrawnIsReleased) {
+    select(synthA);
+    const auto later = MidiOutput::Clock::now() + 10s;
+    midi->send(Bytes{0x90, 60, 100});
+    midi->sendAt(Bytes{0x80, 60, 0}, later);
+    midi->sendAt(Bytes{0x91, 62, 90}, later);
+    EXPECT_LT(midi->withdraw(MidiOutput::Clock::now()), later);
+    midi->silence();
+
+    std::vector<std::uint32_t> expected{word({0x90, 60, 100}), word({0x81, 62, 0}), word({0x80, 60, 0})};
+    const std::vector<std::uint32_t> off = controllersOff();
+    expected.insert(expected.end(), off.begin(), off.end());
+    EXPECT_EQ(wordsOnceThere(expected.size()), expected);
+}
+
 } // namespace
 } // namespace vensara

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,17 @@ protected:
         worker = std::make_unique<WindowsMidiWorker>(loop, fake->factory(), timeouts);
     }
 
-    std::shared_ptr<Answer> ask(std::string command, Json argument = nullptr) {
+    std::shared_ptr<Answer> ask(std::string command, Json argument = nullptr,
+                                std::optional<Clock::time_point> due = std::nullopt) {
         auto answer = std::make_shared<Answer>();
-        worker->call(std::move(command), std::move(argument), [answer](MidiOutcome outcome) {
-            answer->arrived = true;
-            answer->outcome = std::move(outcome);
-            answer->at = Clock::now();
-        });
+        worker->call(
+            std::move(command), std::move(argument),
+            [answer](MidiOutcome outcome) {
+                answer->arrived = true;
+                answer->outcome = std::move(outcome);
+                answer->at = Clock::now();
+            },
+            due);
         return answer;
     }
 
@@ -298,6 +303,42 @@ TEST_F(MidiWorker, TenThousandSendsArriveInOrderWithoutHoldingUpTheCaller) {
         ASSERT_EQ(answers[i]->outcome.reply, Json(true)) << answers[i]->failure();
     }
     EXPECT_EQ(fake->words(), expected);
+}
+
+// A timed send waits on the worker's thread until its time, and what is behind it waits with it; what is
+// taken back never goes out, its reply never comes (nor its time-out), and what was behind it goes on.
+TEST_F(MidiWorker, TimedSendsGoOutAtTheirTimeInOrderAndThoseTakenBackNever) {
+    makeWorker({.reply = 300ms});
+    fake->setOutputs({{"Synth"}});
+    ASSERT_EQ(reply("select", "0"), Json(true));
+
+    const Clock::time_point first = Clock::now() + 80ms;
+    const auto timed = ask("send", {0x90, 60, 100}, first);
+    const auto behind = ask("send", {0x90, 61, 100});
+    ASSERT_TRUE(loop.runUntil([&] { return behind->arrived; }));
+    std::vector<FakeMidi::Call> calls = fake->calls();
+    ASSERT_EQ(fake->words(), (std::vector<std::uint32_t>{0x643C90, 0x643D90}));
+    EXPECT_GE(calls[calls.size() - 2].at, first);
+    EXPECT_LT(calls[calls.size() - 2].at, first + 200ms);
+    EXPECT_GE(calls.back().at, calls[calls.size() - 2].at);
+    EXPECT_EQ(timed->outcome.reply, Json(true));
+
+    const Clock::time_point later = Clock::now() + 10s;
+    const auto withdrawn = ask("send", {0x90, 62, 100}, later);
+    const auto waiting = ask("send", {0x90, 63, 100});
+    const WindowsMidiWorker::Withdrawn taken = worker->withdraw(Clock::now());
+    EXPECT_LT(taken.sentUpTo, later);
+    EXPECT_EQ(taken.arguments, (std::vector<Json>{{0x90, 62, 100}}));
+    ASSERT_TRUE(loop.runUntil([&] { return waiting->arrived; }));
+    loop.runUntil([] { return false; }, 500ms);
+    EXPECT_FALSE(withdrawn->arrived);
+    EXPECT_EQ(fake->words(), (std::vector<std::uint32_t>{0x643C90, 0x643D90, 0x643F90}));
+
+    // A send due already stays and goes out.
+    const auto due = ask("send", {0x90, 64, 100}, Clock::now());
+    worker->withdraw(Clock::now() - 1s);
+    ASSERT_TRUE(loop.runUntil([&] { return due->arrived; }));
+    EXPECT_EQ(fake->words().back(), 0x644090u);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "data_protection.h"
 #include "dynamic_library.h"
+#include "file_sync.h"
 #include "platform_error.h"
 #include "secure_random.h"
 #include "utf8_path.h"
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -77,6 +80,21 @@ TEST(Utf8Path, KeepsNonAsciiNames) {
     const std::string name = "K\xC3\xB6ln \xE2\x80\x93 \xF0\x9F\x8E\xB5";
     EXPECT_EQ(utf8FromPath(pathFromUtf8(name)), name);
     EXPECT_EQ(utf8FromPath(pathFromUtf8(name).filename()), name);
+}
+
+TEST(FileSync, FlushesAFileAndNamesOneThatIsMissing) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vensara-file-sync-test";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "written.bin";
+    std::ofstream(file, std::ios::binary) << "audio";
+    EXPECT_NO_THROW(syncToDisk(file));
+    std::filesystem::remove_all(folder);
+    try {
+        syncToDisk(file);
+        ADD_FAILURE() << "a missing file was flushed";
+    } catch (const PlatformError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("written.bin"));
+    }
 }
 
 } // namespace

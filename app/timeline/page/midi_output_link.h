@@ -13,7 +13,8 @@ public:
         : m_midi(midi) {}
 
     bool chosen() const override;
-    void send(std::span<const std::uint8_t> message) override;
+    void send(std::span<const std::uint8_t> message, Clock::time_point due) override;
+    Clock::time_point withdraw(Clock::time_point from) override;
     void silence() override;
 
 private:

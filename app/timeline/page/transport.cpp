@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <string_view>
@@ -52,7 +53,12 @@ Transport::Transport(PageFields& fields, TransportHooks hooks, TransportEngine& 
     m_cursor.seek(m_fields.positionMs);
 }
 
-Transport::~Transport() = default;
+// What was handed over goes with the page.
+Transport::~Transport() {
+    if (m_cursorAhead && m_midi != nullptr) {
+        m_midi->withdraw(m_clock->monotonicNow());
+    }
+}
 
 std::shared_ptr<const TempoMap> Transport::grid() const {
     return TempoMap::of(m_fields.bpm, m_fields.beatsPerBar, m_fields.beatUnit, m_fields.cues,
@@ -248,6 +254,7 @@ void Transport::pause() {
     m_engine.stopAudio();
     m_playbackTicker.reset();
     m_stopwatch->stop();
+    withdrawHanded();
     m_playing = false;
     if (m_hooks.transportChanged) {
         m_hooks.transportChanged();
@@ -273,16 +280,23 @@ void Transport::stop() {
     }
 }
 
+// While cues are handed over, the cursor goes back to the first that has not gone out, which is where the
+// playhead is.
 void Transport::takeCues(bool atPlayhead) {
+    const bool ahead = m_cursorAhead;
+    withdrawHanded();
     m_cursor.setCues(m_fields.cues);
     m_clickCursor.setCues(m_fields.cues);
     if (atPlayhead) {
-        m_cursor.seek(m_fields.positionMs);
+        if (!ahead) {
+            m_cursor.seek(m_fields.positionMs);
+        }
         m_clickCursor.seek(m_fields.positionMs);
     }
 }
 
 void Transport::seek(Ms ms) {
+    withdrawHanded();
     m_fields.positionMs = std::clamp<Ms>(ms, 0, m_fields.lengthMs);
     rebuild();
     const Ms at = m_fields.positionMs;
@@ -364,6 +378,7 @@ void Transport::startPlayhead(bool followEngine) {
 // device's clock runs against the system's.
 std::optional<Ms> Transport::playheadMs() {
     const Ms elapsed = m_stopwatch->elapsedMs();
+    m_handsAhead = true;
     if (!m_followsEngine) {
         return m_playStartMs + elapsed;
     }
@@ -380,10 +395,12 @@ std::optional<Ms> Transport::playheadMs() {
     // stopwatch from where it was last heard, a period behind, so that a cycle that is merely late sends
     // nothing early and MIDI keeps its times through a stall. Once the output moves again, the playhead
     // waits for it where it is, so that no cue goes out twice.
-    const std::optional<double> at = static_cast<double>(still) > m_heardStepMs
-                                         ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) +
-                                               static_cast<double>(still) - m_heardStepMs
-                                         : heard;
+    const bool stalled = static_cast<double>(still) > m_heardStepMs;
+    const std::optional<double> at = stalled ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) +
+                                                   static_cast<double>(still) - m_heardStepMs
+                                             : heard;
+    // Stalled, the playhead runs on by the stopwatch.
+    m_handsAhead = stalled;
     if (!at || *at < static_cast<double>(m_playStartMs)) {
         return std::nullopt;
     }
@@ -446,35 +463,99 @@ void Transport::tick() {
         return; // the engine's output is not heard at the play position yet
     }
     const Ms now = std::min(m_fields.lengthMs, *playhead);
+    const TransportMidi::Clock::time_point at = m_clock->monotonicNow();
     try {
-        emitCues(now);
+        emitCues(now, at);
     } catch (const std::exception& error) {
         message("MIDI event failed: " + textFormOf(error), ReportKind::failure);
     }
+    stampDue(now, at);
     switchClick(now);
     const std::optional<CountingIn> counting = grid()->countingInAt(m_fields.cues, now);
     m_fields.positionMs = now;
     m_countInBeat = counting ? std::optional<int>(counting->phase.number) : std::nullopt;
     rebuild();
     if (now == m_fields.lengthMs) {
+        // Nothing is handed over past the end: what is left is due now and goes out before the silencing.
+        stampDue(now, TransportMidi::Clock::time_point::max());
+        m_cursorAhead = false;
         pause();
     }
 }
 
-void Transport::emitCues(Ms now) {
+void Transport::emitCues(Ms now, TransportMidi::Clock::time_point at) {
     const bool chosen = midiChosen();
-    for (const Cue& cue : m_cursor.advance(now)) {
+    // Never behind the cursor: moving it back would hand its cues over again.
+    const Ms horizon =
+        std::max(m_cursor.position(), std::min(m_fields.lengthMs, now + (m_handsAhead ? kLookAheadMs : 0)));
+    for (const Cue& cue : m_cursor.advance(horizon)) {
+        TransportMidi::Clock::time_point due =
+            at + std::chrono::milliseconds(std::max<Ms>(cue.timeMs() - now, 0));
+        if (m_lastDue) {
+            due = std::max(due, *m_lastDue);
+        }
+        m_lastDue = due;
+        HandedCue handed{cue, due, std::nullopt};
         if (isMidi(cue.kind()) && chosen) {
             try {
                 for (const MidiMessage& midiMessage : cue.midiMessages()) {
                     const std::vector<std::uint8_t> bytes = midiMessage.bytes();
-                    m_midi->send(bytes);
+                    m_midi->send(bytes, due);
                 }
             } catch (const std::exception& error) {
-                message("Could not send " + cue.name() + ": " + textFormOf(error), ReportKind::failure);
+                handed.failure = "Could not send " + cue.name() + ": " + textFormOf(error);
             }
         }
-        stampCue(cue);
+        m_handed.push_back(std::move(handed));
+    }
+    m_cursorAhead = true;
+}
+
+void Transport::stampDue(Ms now, TransportMidi::Clock::time_point at) {
+    while (!m_handed.empty() && m_handed.front().cue.timeMs() <= now && m_handed.front().due <= at) {
+        const HandedCue handed = std::move(m_handed.front());
+        m_handed.pop_front();
+        if (handed.failure) {
+            message(*handed.failure, ReportKind::failure);
+        }
+        stampCue(handed.cue);
+    }
+}
+
+void Transport::withdrawHanded() {
+    if (!m_cursorAhead) {
+        return;
+    }
+    m_cursorAhead = false;
+    // What the playhead has reached goes out, also when its due time (lagging behind what is heard) has not
+    // come yet.
+    TransportMidi::Clock::time_point from = m_clock->monotonicNow();
+    for (const HandedCue& handed : m_handed) {
+        if (handed.cue.timeMs() > m_fields.positionMs) {
+            break;
+        }
+        from = std::max(from, handed.due);
+    }
+    const TransportMidi::Clock::time_point sentUpTo = m_midi != nullptr ? m_midi->withdraw(from) : from;
+    // Due times rise with the cues' times, so what went out is the front of the line.
+    std::optional<Ms> firstWithdrawn;
+    Ms sentThrough = m_fields.positionMs;
+    for (const HandedCue& handed : m_handed) {
+        if (handed.due > sentUpTo) {
+            firstWithdrawn = handed.cue.timeMs();
+            break;
+        }
+        sentThrough = std::max(sentThrough, handed.cue.timeMs());
+    }
+    stampDue(sentThrough, sentUpTo);
+    m_handed.clear();
+    m_lastDue = sentUpTo;
+    // A cue taken back at or before the playhead (when the MIDI output answered for less) goes out on the
+    // next hand-over.
+    if (firstWithdrawn && *firstWithdrawn <= sentThrough) {
+        m_cursor.seek(*firstWithdrawn);
+    } else {
+        m_cursor.seekAfter(sentThrough);
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,12 +71,18 @@ struct TransportHooks {
     std::function<void()> transportChanged;
 };
 
-// The timeline page's transport: play, pause, stop, seek and step, the 5 ms tick that hands the due cues to
-// the MIDI output and the click to the engine, the pre-roll count-in and in-song count-ins, and the tempo and
-// click controls. UI thread only. Destroying it is the page going away: steps still waiting then stop.
+// The timeline page's transport: play, pause, stop, seek and step, the 5 ms tick that hands the cues due
+// within the look-ahead to the MIDI output (each with its time) and the click to the engine, the pre-roll
+// count-in and in-song count-ins, and the tempo and click controls. UI thread only. Destroying it is the page
+// going away: steps still waiting then stop.
 class Transport {
 public:
     static constexpr std::chrono::milliseconds kTickPeriod{5};
+    // How far ahead of the playhead each tick hands MIDI cues over on the stopwatch, each to be sent by the
+    // MIDI output's thread at its time: as long as the UI thread is held (a frame drawn, a rebuild, a file's
+    // publishing) for less than this, no cue waits for it. Pause, seek and edits take back what has not gone
+    // out.
+    static constexpr Ms kLookAheadMs = 50;
     static constexpr std::chrono::milliseconds kCountInStep{20};
     // The farthest from the play position that the engine's output may be heard when it answers a start or
     // seek (its start lead and its latency): one farther off did not follow, and the playhead goes by the
@@ -112,7 +119,6 @@ public:
     // One arrow-key step; whether the playhead moved.
     bool step(bool forward);
     void tick();
-    void emitCues(Ms now);
 
     // How a pre-roll that ran to its end leads into the song: the engine's time line runs `offsetMs` ahead of
     // the song's, and the song's start is heard `remainingMs` after the count handed over.
@@ -168,6 +174,13 @@ private:
     // The time up to which click switches are decided at `now`.
     Ms clickHorizon(Ms now) const;
     void switchClick(Ms now);
+    // Hands the cues up to the look-ahead past `now` (the playhead at `at`) over.
+    void emitCues(Ms now, TransportMidi::Clock::time_point at);
+    // The console lines (and send failures) of the cues handed over that are due by `now` at `at`.
+    void stampDue(Ms now, TransportMidi::Clock::time_point at);
+    // Takes back the cues handed over that have not gone out, reports those that have, and sets the cursor
+    // after them, so that the next hand-over sends nothing twice and skips nothing.
+    void withdrawHanded();
     void stampCue(const Cue& cue);
 
     PageFields& m_fields;
@@ -177,7 +190,19 @@ private:
     std::shared_ptr<TransportClock> m_clock;
     std::shared_ptr<TransportLife> m_life = std::make_shared<TransportLife>();
 
+    // A cue handed over, until it is due; `failure` is its send's, reported when it is due.
+    struct HandedCue {
+        Cue cue;
+        TransportMidi::Clock::time_point due;
+        std::optional<std::string> failure;
+    };
+
+    // At the look-ahead's end while `m_cursorAhead`.
     SequenceCursor m_cursor;
+    bool m_cursorAhead = false;
+    std::deque<HandedCue> m_handed;
+    // Never before the last due time handed over, so that the cues keep their order.
+    std::optional<TransportMidi::Clock::time_point> m_lastDue;
     // Runs ahead of `m_cursor` up to the click horizon, for the tempo and click switches.
     SequenceCursor m_clickCursor;
     std::unique_ptr<Stopwatch> m_stopwatch;
@@ -195,6 +220,9 @@ private:
     std::optional<double> m_lastHeard;
     Ms m_heardMovedAtMs = 0;
     double m_heardStepMs = static_cast<double>(kTickPeriod.count());
+    // Whether the tick hands cues over ahead of the playhead. Not while it follows what is heard: the
+    // output's next cycle may come late, and MIDI sent ahead of it would land early.
+    bool m_handsAhead = true;
     bool m_lagReported = false;
     // The generation whose pre-roll runs: until the next start or pause, the mix and the song's click wait
     // for the song's start.

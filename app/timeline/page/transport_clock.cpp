@@ -44,6 +44,10 @@ private:
 
 } // namespace
 
+std::chrono::steady_clock::time_point QtTransportClock::monotonicNow() const {
+    return std::chrono::steady_clock::now();
+}
+
 std::unique_ptr<Stopwatch> QtTransportClock::stopwatch() {
     return std::make_unique<ElapsedStopwatch>();
 }

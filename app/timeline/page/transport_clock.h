@@ -35,6 +35,8 @@ class TransportClock {
 public:
     virtual ~TransportClock() = default;
 
+    // The monotonic clock's time, on which the MIDI output sends.
+    virtual std::chrono::steady_clock::time_point monotonicNow() const = 0;
     virtual std::unique_ptr<Stopwatch> stopwatch() = 0;
     // Runs `tick` every `period` until the returned ticker is destroyed.
     virtual std::unique_ptr<Ticker> every(std::chrono::milliseconds period, std::function<void()> tick) = 0;
@@ -45,6 +47,7 @@ public:
 // The system's monotonic clock and precise Qt timers on the calling thread's event loop.
 class QtTransportClock final : public TransportClock {
 public:
+    std::chrono::steady_clock::time_point monotonicNow() const override;
     std::unique_ptr<Stopwatch> stopwatch() override;
     std::unique_ptr<Ticker> every(std::chrono::milliseconds period, std::function<void()> tick) override;
     QCoro::Task<> sleep(std::chrono::milliseconds delay) override;

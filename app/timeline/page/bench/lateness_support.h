@@ -33,6 +33,7 @@ class NotedClock final : public TransportClock {
 public:
     std::optional<Clock::time_point> started;
 
+    std::chrono::steady_clock::time_point monotonicNow() const override { return m_real.monotonicNow(); }
     std::unique_ptr<Stopwatch> stopwatch() override {
         return std::make_unique<Noted>(m_real.stopwatch(), *this);
     }

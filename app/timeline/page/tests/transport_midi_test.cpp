@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -67,7 +68,7 @@ protected:
 TEST_F(TransportMidi, DueCuesSendTheirMessagesInOrderAndPauseSilencesThem) {
     fields.cues = {
         midiCue("pad", 10, {{EventKind::noteOn, 1, 60, 100}, {EventKind::controlChange, 2, 7, 90}}),
-        cueOf(EventKind::chord, "C", 10), midiCue("lead", 20, {{EventKind::noteOn, 3, 64, 80}})};
+        cueOf(EventKind::chord, "C", 10), midiCue("lead", 1000, {{EventKind::noteOn, 3, 64, 80}})};
     makeTransport(link.get());
     play();
     EXPECT_EQ(status(), "Playing");
@@ -99,6 +100,53 @@ TEST_F(TransportMidi, AMessageThatCannotBeBuiltSkipsTheRestOfItsCueOnly) {
               (Lines{"MIDI  00:00.010  next · Note On", "MIDI  00:00.010  broken · Note On",
                      "[00:00.005] Could not send broken: Bad state: Not MIDI", "[00:00.000] Playing"}));
     EXPECT_TRUE(transport->playing());
+}
+
+// Handed over ahead, a cue goes out at its time by the MIDI output's thread, with no tick at that time; a
+// pause takes back what has not gone out.
+TEST_F(TransportMidi, CuesHandedOverAheadGoOutAtTheirTimeUnlessAPauseTakesThemBack) {
+    const struct {
+        Ms cueMs;
+        bool pause;
+    } cases[] = {{400, false}, {2000, true}};
+    // On the stopwatch, without an engine: following what is heard, nothing is handed over ahead.
+    engine.isReady = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cueMs);
+        const std::size_t before = fake->words().size();
+        fields.positionMs = 0;
+        fields.lengthMs = 5000;
+        fields.cues = {midiCue("lead", c.cueMs, {{EventKind::noteOn, 1, 64, 80}})};
+        makeTransport(link.get());
+        const auto due = clock->monotonicNow() + std::chrono::milliseconds(c.cueMs);
+        play();
+        // The last tick before the cue's time; the manual clock stands still from here on.
+        advance(c.cueMs - 10);
+        if (c.pause) {
+            transport->pause();
+            ASSERT_TRUE(runUntil([&] { return FakeMidi::Clock::now() > due + 100ms; }, 5s));
+            // Only the silencing, which releases the note taken back too.
+            const std::vector<std::uint32_t> words = wordsOnceThere(before + 1 + 32);
+            EXPECT_EQ(words.size(), before + 1 + 32);
+            EXPECT_EQ(words[before], word(0x80, 64, 0));
+            EXPECT_EQ(std::count(words.begin() + static_cast<std::ptrdiff_t>(before), words.end(),
+                                 word(0x90, 64, 80)),
+                      0);
+        } else {
+            const std::uint32_t note = word(0x90, 64, 80);
+            ASSERT_EQ(wordsOnceThere(before + 1).at(before), note);
+            const std::vector<FakeMidi::Call> calls = fake->calls();
+            const auto sent = std::find_if(calls.rbegin(), calls.rend(), [&](const FakeMidi::Call& call) {
+                return call.function == "midiOutShortMsg" && call.argument == note;
+            });
+            ASSERT_NE(sent, calls.rend());
+            EXPECT_GE(sent->at, due);
+            transport->pause();
+            // Its note-off and the controllers, before the next case counts.
+            wordsOnceThere(before + 1 + 1 + 32);
+        }
+        transport.reset();
+    }
 }
 
 } // namespace

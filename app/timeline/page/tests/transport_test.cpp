@@ -252,7 +252,8 @@ public:
         fail("chosen");
         return true;
     }
-    void send(std::span<const std::uint8_t>) override { fail("send"); }
+    void send(std::span<const std::uint8_t>, Clock::time_point) override { fail("send"); }
+    Clock::time_point withdraw(Clock::time_point from) override { return from; }
     void silence() override { fail("silence"); }
 
 private:
@@ -608,6 +609,119 @@ TEST_F(PageTransport, PauseDuringTheHoldCancelsItAndPlayHoldsAnew) {
         advance(5);
         EXPECT_EQ(cueLines().back(), c.cue);
         transport->pause();
+    }
+}
+
+// A chosen MIDI output that holds what is handed to it, as the real one's thread does: each message with its
+// due time, until taken back; what is due by a time has gone out by then.
+class QueuedMidi final : public TransportMidi {
+public:
+    struct Handed {
+        std::uint8_t note;
+        Clock::time_point due;
+    };
+    std::vector<Handed> handed;
+    int silenced = 0;
+
+    bool chosen() const override { return true; }
+    void send(std::span<const std::uint8_t> message, Clock::time_point due) override {
+        handed.push_back({message[1], due});
+    }
+    Clock::time_point withdraw(Clock::time_point from) override {
+        std::erase_if(handed, [&](const Handed& h) { return h.due > from; });
+        return from;
+    }
+    void silence() override { ++silenced; }
+
+    std::vector<int> notesDueBy(Clock::time_point until) const {
+        std::vector<int> notes;
+        for (const Handed& h : handed) {
+            if (h.due <= until) {
+                notes.push_back(h.note);
+            }
+        }
+        return notes;
+    }
+};
+
+// Each cue goes over within the look-ahead, before its time and with its time on the monotonic clock, and
+// out once: across tick boundaries, and when a pause, a seek or an edit takes back what has not gone out.
+TEST_F(PageTransport, CuesGoOverAheadWithTheirTimesAndOutOnceWhateverTakesThemBack) {
+    // A cue every 7 ms, so that the ticks fall between them and on them.
+    constexpr Ms kStepMs = 7;
+    constexpr int kCues = 50; // within the console's cue lines
+    std::vector<Cue> cues;
+    for (int i = 0; i < kCues; ++i) {
+        cues.push_back(midiCue("m" + std::to_string(100 + i), i * kStepMs,
+                               {{EventKind::noteOn, 1, static_cast<int>(i), 100}}));
+    }
+    const struct {
+        std::string action;
+        std::function<void()> act;
+        bool playAgain;
+        // What is left out: the cues from the first up to the second (the seek's), none otherwise.
+        std::pair<int, int> skipped;
+    } cases[] = {
+        {"nothing", nullptr, false, {0, 0}},
+        {"pause", [&] { transport->pause(); }, true, {0, 0}},
+        // At 105 ms, after cue 15, to cue 35.
+        {"seek ahead", [&] { transport->seek(35 * kStepMs); }, false, {16, 35}},
+        {"edit", [&] { transport->takeCues(); }, false, {0, 0}},
+        {"edit at the playhead", [&] { transport->takeCues(true); }, false, {0, 0}},
+    };
+    // A MIDI-only song without an engine plays on the stopwatch, which the look-ahead runs on.
+    engine.isReady = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        QueuedMidi midi;
+        fields.cues = CueList(cues);
+        fields.lengthMs = kCues * kStepMs;
+        fields.positionMs = 0;
+        fields.console = PageConsole();
+        makeTransport(&midi);
+        const auto origin = clock->monotonicNow();
+        play();
+        const Ms startedAt = clock->now();
+        std::size_t seen = 0;
+        bool acted = false;
+        while (transport->playing()) {
+            // Each cue handed over in this tick, once, no later than its time.
+            for (; seen < midi.handed.size(); ++seen) {
+                const int note = midi.handed[seen].note;
+                EXPECT_GE(midi.handed[seen].due, clock->monotonicNow()) << "cue " << note;
+                EXPECT_LE(note * kStepMs, fields.positionMs + Transport::kLookAheadMs) << "cue " << note;
+            }
+            if (c.act && !acted && fields.positionMs >= 15 * kStepMs - 3) {
+                acted = true;
+                c.act();
+                // Nothing left that is not due yet.
+                EXPECT_EQ(midi.notesDueBy(clock->monotonicNow()).size(), midi.handed.size());
+                seen = midi.handed.size();
+                if (c.playAgain) {
+                    advance(500);
+                    EXPECT_EQ(midi.handed.size(), seen);
+                    transport->play();
+                }
+            }
+            advance(5);
+        }
+        std::vector<int> expected;
+        Lines lines;
+        for (int i = 0; i < kCues; ++i) {
+            if (i < c.skipped.first || i >= c.skipped.second) {
+                expected.push_back(i);
+                lines.push_back("MIDI  " + timecode(i * kStepMs) + "  m" + std::to_string(100 + i) +
+                                " · Note On");
+            }
+        }
+        EXPECT_EQ(midi.notesDueBy(clock->monotonicNow()), expected);
+        EXPECT_EQ(cueLines(), lines);
+        // Without an interruption, each due time is the cue's on the stopwatch that started at Play.
+        if (!c.act) {
+            for (const QueuedMidi::Handed& h : midi.handed) {
+                EXPECT_EQ(h.due, origin + std::chrono::milliseconds(startedAt + h.note * kStepMs));
+            }
+        }
     }
 }
 

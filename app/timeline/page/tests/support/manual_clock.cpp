@@ -98,6 +98,10 @@ std::unique_ptr<Stopwatch> ManualClock::stopwatch() {
     return std::make_unique<ManualStopwatch>(*this);
 }
 
+std::chrono::steady_clock::time_point ManualClock::monotonicNow() const {
+    return m_origin + std::chrono::milliseconds(m_now);
+}
+
 std::unique_ptr<Ticker> ManualClock::every(std::chrono::milliseconds period, std::function<void()> tick) {
     const int id = m_nextId++;
     m_tickers.emplace(id, Repeat{period.count(), m_now + period.count(), std::move(tick)});
