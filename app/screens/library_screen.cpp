@@ -193,7 +193,7 @@ void LibraryScreen::rebuild() {
                           .loading = m_state->library() == nullptr,
                           .setlists = m_state->setlists(),
                           .songs = m_state->songs(),
-                          .fullscreen = screens::WindowsWindow::isFullscreen()};
+                          .fullscreen = fullscreen::WindowsWindow::isFullscreen()};
     if (const Setlist* selected = m_state->selected()) {
         view.selected = *selected;
     }
@@ -358,7 +358,7 @@ void LibraryScreen::showCollections() {
 
 void LibraryScreen::toggleFullscreen() {
     // The window keeps the state; the next build reads it from there.
-    screens::WindowsWindow::toggleFullscreen();
+    fullscreen::WindowsWindow::toggleFullscreen();
     scheduleRebuild();
 }
 

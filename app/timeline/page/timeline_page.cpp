@@ -32,7 +32,7 @@ TimelinePage::TimelinePage(PageContract contract, AudioEngine& engine, MidiOutpu
     , m_levels(engine)
     , m_dialogs(this, std::make_shared<EngineAudioCueRecorder>(engine, engine.audioStore())) {
     if (!contract.toggleFullscreen) {
-        contract.toggleFullscreen = [] { screens::WindowsWindow::toggleFullscreen(); };
+        contract.toggleFullscreen = [] { fullscreen::WindowsWindow::toggleFullscreen(); };
     }
     LibraryStore* library = contract.library;
     m_state = std::make_unique<TimelinePageState>(std::move(contract),
