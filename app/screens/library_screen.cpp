@@ -8,12 +8,9 @@
 #include "library_view.h"
 #include "midi_output.h"
 #include "native_audio.h"
-#include "page_audio.h"
-#include "page_document.h"
 #include "qt_library_dialogs.h"
 #include "settings_dialog.h"
 #include "timeline_page.h"
-#include "transport.h"
 #include "windows_window.h"
 
 #include <QApplication>
@@ -43,19 +40,19 @@ constexpr auto kTakeFilingLimit = 5s;
 // The page of the loaded song as the library's rules see it.
 class PageOfLoadedSong final : public LoadedPage {
 public:
-    explicit PageOfLoadedSong(TimelinePage& page)
+    explicit PageOfLoadedSong(LibraryPage& page)
         : m_page(page) {}
 
     bool busy() const override { return m_page.busy(); }
     bool playing() const override { return m_page.playing(); }
     bool recording() const override { return m_page.recording(); }
     bool recordBusy() const override { return m_page.recordBusy(); }
-    QCoro::Task<> stopRecording() override { return m_page.state().audio().stopRecording(); }
-    void pause() override { m_page.state().transport().pause(); }
-    void persist() override { m_page.state().document().store(); }
+    QCoro::Task<> stopRecording() override { return m_page.stopRecording(); }
+    void pause() override { m_page.pausePlayback(); }
+    void persist() override { m_page.store(); }
 
 private:
-    TimelinePage& m_page;
+    LibraryPage& m_page;
 };
 
 bool dialogOpenIn(const QWidget& window) {
@@ -322,7 +319,7 @@ QCoro::Task<> LibraryScreen::prepareToClose() {
                 // The page reports a take it could not file on its console; the close goes on.
             }
             *done = true;
-        }(m_page->state().audio().stopRecording(), filed));
+        }(m_page->stopRecording(), filed));
         const auto until = std::chrono::steady_clock::now() + kTakeFilingLimit;
         while (!*filed && std::chrono::steady_clock::now() < until) {
             QTimer tick;
@@ -336,7 +333,7 @@ QCoro::Task<> LibraryScreen::prepareToClose() {
     }
     if (m_page) {
         // Pausing silences the notes that sound.
-        m_page->state().transport().pause();
+        m_page->pausePlayback();
     }
     if (m_midi) {
         co_await m_midi->dispose();
@@ -423,13 +420,13 @@ void LibraryScreen::showPage() {
 
 void LibraryScreen::play() {
     if (m_page) {
-        m_page->state().play();
+        m_page->startPlayback();
     }
 }
 
 void LibraryScreen::stop() {
     if (m_page) {
-        m_page->state().transport().stop();
+        m_page->stopPlayback();
     }
 }
 

@@ -202,6 +202,26 @@ void TimelinePage::update(bool visible, bool hasPrevious, bool hasNext, std::str
     scheduleRebuild();
 }
 
+void TimelinePage::store() {
+    m_state->document().store();
+}
+
+void TimelinePage::pausePlayback() {
+    m_state->transport().pause();
+}
+
+void TimelinePage::stopPlayback() {
+    m_state->transport().stop();
+}
+
+void TimelinePage::startPlayback() {
+    m_state->play();
+}
+
+QCoro::Task<> TimelinePage::stopRecording() {
+    return m_state->audio().stopRecording();
+}
+
 QWidget* TimelinePage::outputsTab() {
     return new DevicePanel(*m_devices);
 }
