@@ -11,6 +11,7 @@
 #include "qt_library_dialogs.h"
 #include "settings_dialog.h"
 #include "timeline_page.h"
+#include "unawaited.h"
 #include "windows_window.h"
 
 #include <QApplication>
@@ -55,12 +56,6 @@ private:
     LibraryPage& m_page;
 };
 
-bool dialogOpenIn(const QWidget& window) {
-    const QList<DsDialog*> dialogs = window.findChildren<DsDialog*>(Qt::FindDirectChildrenOnly);
-    return std::any_of(dialogs.begin(), dialogs.end(),
-                       [](const DsDialog* dialog) { return dialog->isOpen(); });
-}
-
 template <class Item> const Item* withId(const std::vector<Item>& items, const std::string& id) {
     const auto found =
         std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.id == id; });
@@ -94,11 +89,6 @@ QCoro::Task<void> onWorker(std::function<void()> work) {
     if (outcome->failure) {
         std::rethrow_exception(outcome->failure);
     }
-}
-
-// Lets a started step run on by itself.
-void unawaited(QCoro::Task<> step) {
-    [[maybe_unused]] QCoro::Task<> running = std::move(step);
 }
 
 } // namespace

@@ -62,8 +62,6 @@ private:
     std::chrono::milliseconds frameInterval() const;
     PageScreenState screenState() const;
     TimelineCanvasArgs canvasCallbacks();
-    // A user's step: what it throws is reported after `prefix`, and nothing ends the program.
-    void safely(const std::string& prefix, const std::function<void()>& step);
 
     // The screen's controls.
     void leave() override;

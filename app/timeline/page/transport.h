@@ -141,13 +141,14 @@ public:
     void startMix();
 
     std::shared_ptr<const TempoMap> grid() const;
+    // A report: the status line and the newest console line.
+    void message(const std::string& text, ReportKind kind = ReportKind::notice);
 
 private:
     TransportGuard nextGeneration();
     TransportGuard guard() const { return TransportGuard(m_life); }
     bool midiChosen() const;
     bool preRolling() const { return m_preRollGeneration == m_life->generation; }
-    void message(const std::string& text, ReportKind kind = ReportKind::notice);
     void rebuild();
     // Runs a step that is not waited for; its failure is reported after the prefix while the page exists.
     void unawaited(QCoro::Task<> step, std::string prefix);
