@@ -263,4 +263,11 @@ QIcon dsCloseIcon() {
     return QIcon(pixmap);
 }
 
+void showTooltip(DsButton& button, const QString& text) {
+    DsToolTip* tooltip = button.toolTipControl();
+    if (tooltip != nullptr && tooltip->text() != text) {
+        tooltip->setText(text);
+    }
+}
+
 } // namespace vensara

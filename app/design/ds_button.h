@@ -99,4 +99,8 @@ public:
 // The close icon of the dialogs, drawn as a cross.
 QIcon dsCloseIcon();
 
+// Sets the button's tooltip text only when it differs: a rebuild that sets it again would restart its
+// animation.
+void showTooltip(DsButton& button, const QString& text);
+
 } // namespace vensara

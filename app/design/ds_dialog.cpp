@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vensara {
 
 namespace {
@@ -245,6 +247,12 @@ bool DsDialog::eventFilter(QObject* watched, QEvent* event) {
         refit();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool dialogOpenIn(const QWidget& window) {
+    const QList<DsDialog*> dialogs = window.findChildren<DsDialog*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(dialogs.begin(), dialogs.end(),
+                       [](const DsDialog* dialog) { return dialog->isOpen(); });
 }
 
 } // namespace vensara

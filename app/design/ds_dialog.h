@@ -74,4 +74,7 @@ private:
     bool m_open = true;
 };
 
+// Whether one of the window's dialogs is open over it.
+bool dialogOpenIn(const QWidget& window);
+
 } // namespace vensara

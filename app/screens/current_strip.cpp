@@ -21,13 +21,6 @@ namespace {
 
 constexpr int kPlaySize = 36;
 
-void showTooltip(DsButton& button, const QString& text) {
-    DsToolTip* tooltip = button.toolTipControl();
-    if (tooltip != nullptr && tooltip->text() != text) {
-        tooltip->setText(text);
-    }
-}
-
 void showEnabled(DsButton& button, bool enabled, const std::function<void()>& action) {
     if (button.isButtonEnabled() != enabled) {
         button.setOnPressed(enabled ? action : nullptr);
@@ -62,7 +55,7 @@ CurrentStrip::CurrentStrip(LibraryViewActions& actions, QWidget* parent)
     , m_return(new DsIconButton(libraryIcon(LibraryIcon::openInFull), [this] { m_actions.showPage(); },
                                 {.tooltip = QStringLiteral("Return to timeline")}))
     , m_playIcon(dsIcon(DsIconShape::play))
-    , m_pauseIcon(libraryIcon(LibraryIcon::pause)) {
+    , m_pauseIcon(libraryIcon(DsBarIcon::pause)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_name->setObjectName(QStringLiteral("currentSongName"));
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -8,12 +8,10 @@
 #include "library_view.h"
 #include "midi_output.h"
 #include "native_audio.h"
-#include "page_audio.h"
-#include "page_document.h"
 #include "qt_library_dialogs.h"
 #include "settings_dialog.h"
 #include "timeline_page.h"
-#include "transport.h"
+#include "unawaited.h"
 #include "windows_window.h"
 
 #include <QApplication>
@@ -43,26 +41,20 @@ constexpr auto kTakeFilingLimit = 5s;
 // The page of the loaded song as the library's rules see it.
 class PageOfLoadedSong final : public LoadedPage {
 public:
-    explicit PageOfLoadedSong(TimelinePage& page)
+    explicit PageOfLoadedSong(LibraryPage& page)
         : m_page(page) {}
 
     bool busy() const override { return m_page.busy(); }
     bool playing() const override { return m_page.playing(); }
     bool recording() const override { return m_page.recording(); }
     bool recordBusy() const override { return m_page.recordBusy(); }
-    QCoro::Task<> stopRecording() override { return m_page.state().audio().stopRecording(); }
-    void pause() override { m_page.state().transport().pause(); }
-    void persist() override { m_page.state().document().store(); }
+    QCoro::Task<> stopRecording() override { return m_page.stopRecording(); }
+    void pause() override { m_page.pausePlayback(); }
+    void persist() override { m_page.store(); }
 
 private:
-    TimelinePage& m_page;
+    LibraryPage& m_page;
 };
-
-bool dialogOpenIn(const QWidget& window) {
-    const QList<DsDialog*> dialogs = window.findChildren<DsDialog*>(Qt::FindDirectChildrenOnly);
-    return std::any_of(dialogs.begin(), dialogs.end(),
-                       [](const DsDialog* dialog) { return dialog->isOpen(); });
-}
 
 template <class Item> const Item* withId(const std::vector<Item>& items, const std::string& id) {
     const auto found =
@@ -97,11 +89,6 @@ QCoro::Task<void> onWorker(std::function<void()> work) {
     if (outcome->failure) {
         std::rethrow_exception(outcome->failure);
     }
-}
-
-// Lets a started step run on by itself.
-void unawaited(QCoro::Task<> step) {
-    [[maybe_unused]] QCoro::Task<> running = std::move(step);
 }
 
 } // namespace
@@ -193,7 +180,7 @@ void LibraryScreen::rebuild() {
                           .loading = m_state->library() == nullptr,
                           .setlists = m_state->setlists(),
                           .songs = m_state->songs(),
-                          .fullscreen = screens::WindowsWindow::isFullscreen()};
+                          .fullscreen = fullscreen::WindowsWindow::isFullscreen()};
     if (const Setlist* selected = m_state->selected()) {
         view.selected = *selected;
     }
@@ -322,7 +309,7 @@ QCoro::Task<> LibraryScreen::prepareToClose() {
                 // The page reports a take it could not file on its console; the close goes on.
             }
             *done = true;
-        }(m_page->state().audio().stopRecording(), filed));
+        }(m_page->stopRecording(), filed));
         const auto until = std::chrono::steady_clock::now() + kTakeFilingLimit;
         while (!*filed && std::chrono::steady_clock::now() < until) {
             QTimer tick;
@@ -336,7 +323,7 @@ QCoro::Task<> LibraryScreen::prepareToClose() {
     }
     if (m_page) {
         // Pausing silences the notes that sound.
-        m_page->state().transport().pause();
+        m_page->pausePlayback();
     }
     if (m_midi) {
         co_await m_midi->dispose();
@@ -358,7 +345,7 @@ void LibraryScreen::showCollections() {
 
 void LibraryScreen::toggleFullscreen() {
     // The window keeps the state; the next build reads it from there.
-    screens::WindowsWindow::toggleFullscreen();
+    fullscreen::WindowsWindow::toggleFullscreen();
     scheduleRebuild();
 }
 
@@ -423,13 +410,13 @@ void LibraryScreen::showPage() {
 
 void LibraryScreen::play() {
     if (m_page) {
-        m_page->state().play();
+        m_page->startPlayback();
     }
 }
 
 void LibraryScreen::stop() {
     if (m_page) {
-        m_page->state().transport().stop();
+        m_page->stopPlayback();
     }
 }
 

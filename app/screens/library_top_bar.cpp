@@ -9,32 +9,21 @@
 
 namespace vensara {
 
-namespace {
-
-void showTooltip(DsButton& button, const QString& text) {
-    DsToolTip* tooltip = button.toolTipControl();
-    if (tooltip != nullptr && tooltip->text() != text) {
-        tooltip->setText(text);
-    }
-}
-
-} // namespace
-
 LibraryTopBar::LibraryTopBar(LibraryViewActions& actions, QWidget* parent)
     : QWidget(parent)
     , m_actions(actions)
     , m_slot(new QWidget)
     , m_back(new DsIconButton(
-          libraryIcon(LibraryIcon::back), [this] { m_actions.showCollections(); },
+          libraryIcon(DsBarIcon::back), [this] { m_actions.showCollections(); },
           {.tooltip = QStringLiteral("Back to collections")}, m_slot))
     , m_title(new ElidedLabel(dsFont(14, 500), QColor(ds::kTitleText)))
-    , m_fullscreen(new DsIconButton(libraryIcon(LibraryIcon::fullscreen),
+    , m_fullscreen(new DsIconButton(libraryIcon(DsBarIcon::fullscreen),
                                     [this] { m_actions.toggleFullscreen(); },
                                     {.tooltip = QStringLiteral("Fullscreen (F11)")}))
-    , m_settings(new DsIconButton(libraryIcon(LibraryIcon::settings), [this] { m_actions.openSettings(); },
+    , m_settings(new DsIconButton(libraryIcon(DsBarIcon::settings), [this] { m_actions.openSettings(); },
                                   {.tooltip = QStringLiteral("Settings")}))
-    , m_enterIcon(libraryIcon(LibraryIcon::fullscreen))
-    , m_leaveIcon(libraryIcon(LibraryIcon::leaveFullscreen)) {
+    , m_enterIcon(libraryIcon(DsBarIcon::fullscreen))
+    , m_leaveIcon(libraryIcon(DsBarIcon::leaveFullscreen)) {
     m_slot->setFixedSize(kBackSlot, kBackSlot);
     m_back->move((kBackSlot - m_back->width()) / 2, 0);
     m_back->hide();

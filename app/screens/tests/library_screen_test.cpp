@@ -139,7 +139,7 @@ protected:
 
     void open(QSize size = {1280, 720}) {
         screen = std::make_unique<LibraryScreen>(services());
-        screen->setObjectName(screens::kHostWindowClass);
+        screen->setObjectName(fullscreen::kHostWindowClass);
         screen->resize(size);
         screen->show();
         QApplication::setActiveWindow(screen.get());
@@ -408,19 +408,19 @@ TEST_F(LibraryScreenTest, F11AndBackRequestsActOnTheLibraryOnlyWhileNoDialogIsOp
 
     QTest::keyClick(screen.get(), Qt::Key_F11);
     settle();
-    EXPECT_TRUE(screens::WindowsWindow::isFullscreen());
+    EXPECT_TRUE(fullscreen::WindowsWindow::isFullscreen());
     EXPECT_EQ(tooltipOf(screen->view().topBar()->fullscreenButton()), "Leave fullscreen (F11)");
 
     click(screen->view().collectionsGrid()->createTile());
     ASSERT_NE(openDialog(), nullptr);
     QTest::keyClick(openDialog()->findChild<DsTextField*>()->lineEdit(), Qt::Key_F11);
     settle();
-    EXPECT_TRUE(screens::WindowsWindow::isFullscreen()) << "the dialog keeps F11";
+    EXPECT_TRUE(fullscreen::WindowsWindow::isFullscreen()) << "the dialog keeps F11";
     QTest::keyClick(openDialog()->findChild<DsTextField*>()->lineEdit(), Qt::Key_Escape);
     settle();
     QTest::keyClick(screen.get(), Qt::Key_F11);
     settle();
-    EXPECT_FALSE(screens::WindowsWindow::isFullscreen());
+    EXPECT_FALSE(fullscreen::WindowsWindow::isFullscreen());
 }
 
 // The library's settings button opens the settings dialog over the store, without a page to lend its devices.

@@ -5,6 +5,7 @@
 #include "ds_form_fields.h"
 #include "ds_form_icons.h"
 #include "page_devices.h"
+#include "unawaited.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,11 +29,6 @@ constexpr int kFieldMinimumCharacters = 8;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// The task runs on by itself once dropped; it reports its own failures.
-void unawaited(QCoro::Task<> step) {
-    [[maybe_unused]] QCoro::Task<> running = std::move(step);
 }
 
 // One choice of a field: what it shows and the id it carries.

@@ -5,6 +5,7 @@
 #include "page_document.h"
 #include "rounding.h"
 #include "text.h"
+#include "unawaited.h"
 #include "utf8_path.h"
 
 #include <algorithm>
@@ -67,20 +68,10 @@ PageAudio::~PageAudio() {
     }
 }
 
-void PageAudio::message(const std::string& text, ReportKind kind) {
-    m_fields.console.report(text, m_fields.positionMs, kind);
-    rebuild();
-}
-
 void PageAudio::rebuild() {
     if (m_rebuild) {
         m_rebuild();
     }
-}
-
-void PageAudio::unawaited(QCoro::Task<> step) {
-    // The task runs on by itself once dropped.
-    [[maybe_unused]] QCoro::Task<> running = std::move(step);
 }
 
 QCoro::Task<> PageAudio::prepareAudio() {
@@ -115,7 +106,7 @@ QCoro::Task<> PageAudio::prepareAudio() {
         failure = textFormOf(error);
     }
     if (failure && !alive.expired()) {
-        message("Audio unavailable: " + *failure, ReportKind::failure);
+        m_transport.message("Audio unavailable: " + *failure, ReportKind::failure);
     }
 }
 
@@ -179,11 +170,11 @@ QCoro::Task<> PageAudio::toggleRecord(std::string laneId) {
         co_return;
     }
     if (!m_engine.ready()) {
-        message("The audio engine is not ready yet.");
+        m_transport.message("The audio engine is not ready yet.");
         co_return;
     }
     if (m_fields.positionMs >= kMaxTimelineMs) {
-        message("Move the playhead before the end of the timeline to record.");
+        m_transport.message("Move the playhead before the end of the timeline to record.");
         co_return;
     }
     m_fields.recordStartMs = m_fields.positionMs;
@@ -215,8 +206,8 @@ QCoro::Task<> PageAudio::toggleRecord(std::string laneId) {
         const auto lane = std::find_if(m_fields.lanes.begin(), m_fields.lanes.end(),
                                        [&](const TimelineLane& l) { return l.id == laneId; });
         const std::string name = lane != m_fields.lanes.end() ? lane->name : "the cue lane";
-        message("Recording into " + name + " from " + timecode(m_fields.recordStartMs) +
-                ". Press Rec again to finish.");
+        m_transport.message("Recording into " + name + " from " + timecode(m_fields.recordStartMs) +
+                            ". Press Rec again to finish.");
     } catch (const std::exception& error) {
         failure = textFormOf(error);
     }
@@ -225,7 +216,7 @@ QCoro::Task<> PageAudio::toggleRecord(std::string laneId) {
     }
     if (failure) {
         m_fields.recordLaneId.reset();
-        message("Could not start recording: " + *failure, ReportKind::failure);
+        m_transport.message("Could not start recording: " + *failure, ReportKind::failure);
     }
     m_fields.recordBusy = false;
     rebuild();
@@ -297,10 +288,10 @@ QCoro::Task<> PageAudio::finishTake(bool atLimit) {
         // A song that could not be stored has been reported; the take stays in the working copy for the next
         // save.
         if (m_document.save()) {
-            message("Audio cue recorded at " + timecode(m_fields.recordStartMs) + ".");
+            m_transport.message("Audio cue recorded at " + timecode(m_fields.recordStartMs) + ".");
             if (atLimit) {
-                message("A take keeps at most " + std::to_string(kMaxAudioCueMs / 1000) +
-                        " seconds, so recording stopped there.");
+                m_transport.message("A take keeps at most " + std::to_string(kMaxAudioCueMs / 1000) +
+                                    " seconds, so recording stopped there.");
             }
         }
     } catch (const std::exception& error) {
@@ -313,9 +304,10 @@ QCoro::Task<> PageAudio::finishTake(bool atLimit) {
     // drops it.
     const bool kept = failure && m_engine.holdsUnstoredTake();
     if (failure) {
-        message("Could not save recording: " + *failure +
-                    (kept ? " Press Rec again to save the take, or leave the song to drop it." : ""),
-                ReportKind::failure);
+        m_transport.message(
+            "Could not save recording: " + *failure +
+                (kept ? " Press Rec again to save the take, or leave the song to drop it." : ""),
+            ReportKind::failure);
     }
     m_fields.stoppingRecord = false;
     if (!kept) {
@@ -328,7 +320,7 @@ QCoro::Task<> PageAudio::finishTake(bool atLimit) {
 
 void PageAudio::importAudio(std::optional<std::string> laneId) {
     if (!m_engine.ready()) {
-        message("Please wait for the audio engine.");
+        m_transport.message("Please wait for the audio engine.");
         return;
     }
     const Ms startMs = m_fields.positionMs;
@@ -392,7 +384,7 @@ QCoro::Task<> PageAudio::importFiles(std::vector<std::filesystem::path> files,
         co_return;
     }
     if (failure) {
-        message("Could not import audio: " + *failure, ReportKind::failure);
+        m_transport.message("Could not import audio: " + *failure, ReportKind::failure);
         // The probe may have loaded the refused clip: preparing again lets the engine release it.
         startPreparing();
     }
@@ -453,11 +445,12 @@ QCoro::Task<> PageAudio::audioRecovered() {
             co_return;
         }
         if (failure) {
-            message("Audio devices came back but playback could not go on: " + *failure, ReportKind::failure);
+            m_transport.message("Audio devices came back but playback could not go on: " + *failure,
+                                ReportKind::failure);
             co_return;
         }
     }
-    message("Audio devices came back and were reconnected.");
+    m_transport.message("Audio devices came back and were reconnected.");
 }
 
 std::function<void()> PageAudio::recoveredHook() {
@@ -471,7 +464,7 @@ std::function<void()> PageAudio::recoveredHook() {
 std::function<void(const std::string&)> PageAudio::errorHook() {
     return [alive = Alive(m_self)](const std::string& text) {
         if (const auto self = alive.lock()) {
-            (*self)->message(text, ReportKind::failure);
+            (*self)->m_transport.message(text, ReportKind::failure);
         }
     };
 }

@@ -65,11 +65,8 @@ public:
 private:
     using Alive = std::weak_ptr<PageAudio*>;
 
-    void message(const std::string& text, ReportKind kind = ReportKind::notice);
     void rebuild();
     void takeTick();
-    // Runs a step without waiting for it; the step reports its own failures.
-    static void unawaited(QCoro::Task<> step);
     QCoro::Task<> finishTake(bool atLimit);
     QCoro::Task<> importFiles(std::vector<std::filesystem::path> files, std::optional<std::string> laneId,
                               Ms startMs);

@@ -10,13 +10,6 @@ void showEnabled(DsButton& button, bool enabled, const std::function<void()>& ac
     }
 }
 
-void showTooltip(DsButton& button, const QString& text) {
-    DsToolTip* tooltip = button.toolTipControl();
-    if (tooltip != nullptr && tooltip->text() != text) {
-        tooltip->setText(text);
-    }
-}
-
 void showAccent(DsButton& button, bool accent, bool latched) {
     button.setKind(accent ? DsButtonKind::accent : DsButtonKind::normal);
     button.setLatched(latched);

@@ -12,7 +12,6 @@ namespace vensara {
 
 // Enabled with the action, or disabled.
 void showEnabled(DsButton& button, bool enabled, const std::function<void()>& action);
-void showTooltip(DsButton& button, const QString& text);
 // The accent kind and the latched state go together on the page's switches.
 void showAccent(DsButton& button, bool accent, bool latched);
 

@@ -5,20 +5,11 @@
 #include "library_store.h"
 #include "midi_output.h"
 #include "settings_keys.h"
+#include "unawaited.h"
 
 #include <algorithm>
 
 namespace vensara {
-
-namespace {
-
-// Runs a step without waiting for it; the step reports its own failures.
-void unawaited(QCoro::Task<> step) {
-    // The task runs on by itself once dropped.
-    [[maybe_unused]] QCoro::Task<> running = std::move(step);
-}
-
-} // namespace
 
 PageDevices::PageDevices(MidiOutput* midi, AudioEngine& engine, LibraryStore* library,
                          std::shared_ptr<TransportClock> clock, PageDevicesHooks hooks)

@@ -48,11 +48,6 @@ std::function<void(Answer)> PageDocument::whileAlive(std::function<void(PageDocu
     };
 }
 
-void PageDocument::message(const std::string& text, ReportKind kind) {
-    m_fields.console.report(text, m_fields.positionMs, kind);
-    rebuild();
-}
-
 void PageDocument::rebuild() {
     if (m_hooks.rebuild) {
         m_hooks.rebuild();
@@ -83,7 +78,7 @@ bool PageDocument::persist() {
     try {
         store();
     } catch (const std::exception& error) {
-        message("Could not save this song: " + textFormOf(error), ReportKind::failure);
+        m_transport.message("Could not save this song: " + textFormOf(error), ReportKind::failure);
         return false;
     }
     return true;
@@ -130,7 +125,7 @@ void PageDocument::undo() {
     const std::string name = m_history.undoLabel().value_or("edit");
     applyEdit(m_history.undo());
     // A failed save is reported after it, so that the status line shows the failure.
-    message("Undid " + name + ".");
+    m_transport.message("Undid " + name + ".");
     persist();
 }
 
@@ -140,7 +135,7 @@ void PageDocument::redo() {
     }
     const std::string name = m_history.redoLabel().value_or("edit");
     applyEdit(m_history.redo());
-    message("Redid " + name + ".");
+    m_transport.message("Redid " + name + ".");
     persist();
 }
 
@@ -323,7 +318,7 @@ void PageDocument::addMarker() {
 void PageDocument::cutSection(Ms ms) {
     const CueList cut = splitSection(m_fields.cues, ms, newId());
     if (cut.sameAs(m_fields.cues)) {
-        message("Too close to the edge of the part to cut it there.");
+        m_transport.message("Too close to the edge of the part to cut it there.");
         return;
     }
     m_fields.pendingLabel = "the cut";
@@ -441,7 +436,7 @@ void PageDocument::deleteLane(const TimelineLane& lane) {
                              std::count_if(m_fields.lanes.begin(), m_fields.lanes.end(),
                                            [](const TimelineLane& l) { return isBackingSublane(l.id); }) == 1;
     if (lastBacking) {
-        message("The last backing sublane cannot be deleted.");
+        m_transport.message("The last backing sublane cannot be deleted.");
         return;
     }
     m_fields.pendingLabel = "deleting " + lane.name;

@@ -103,7 +103,6 @@ public:
     void deleteLane(const TimelineLane& lane);
 
 private:
-    void message(const std::string& text, ReportKind kind = ReportKind::notice);
     void rebuild();
     void changeLane(std::string_view laneId, const LaneChanges& changes);
     CueEditorRequest editorFor(const CueEdit& request) const;

@@ -1,13 +1,11 @@
 #include "page_icons.h"
 
 #include "design_theme.h"
+#include "ds_bar_icons.h"
 #include "ds_paint.h"
 
 #include <QPainter>
 #include <QPainterPath>
-
-#include <cmath>
-#include <numbers>
 
 namespace vensara {
 
@@ -44,10 +42,6 @@ void draw(QPainter& painter, PageIcon icon) {
     painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     switch (icon) {
-    case PageIcon::back:
-        painter.drawLine(QPointF(12, 32), QPointF(52, 32));
-        painter.drawPolyline(QPolygonF{{28, 14}, {12, 32}, {28, 50}});
-        break;
     case PageIcon::undo:
     case PageIcon::redo: {
         const bool back = icon == PageIcon::undo;
@@ -70,28 +64,6 @@ void draw(QPainter& painter, PageIcon icon) {
     case PageIcon::zoomOut:
         painter.drawLine(QPointF(14, 32), QPointF(50, 32));
         break;
-    case PageIcon::fullscreen: {
-        constexpr double kNear = 24;
-        constexpr double kFar = 8;
-        painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        painter.drawPolyline(QPolygonF{{kFar, kNear}, {kFar, kFar}, {kNear, kFar}});
-        painter.drawPolyline(QPolygonF{{kSide - kNear, kFar}, {kSide - kFar, kFar}, {kSide - kFar, kNear}});
-        painter.drawPolyline(QPolygonF{{kFar, kSide - kNear}, {kFar, kSide - kFar}, {kNear, kSide - kFar}});
-        painter.drawPolyline(QPolygonF{
-            {kSide - kNear, kSide - kFar}, {kSide - kFar, kSide - kFar}, {kSide - kFar, kSide - kNear}});
-        break;
-    }
-    case PageIcon::settings: {
-        painter.setPen(QPen(Qt::white, 8, Qt::SolidLine, Qt::FlatCap));
-        for (int i = 0; i < 8; ++i) {
-            const double angle = i * std::numbers::pi / 4;
-            painter.drawLine(QPointF(32 + 16 * std::cos(angle), 32 + 16 * std::sin(angle)),
-                             QPointF(32 + 26 * std::cos(angle), 32 + 26 * std::sin(angle)));
-        }
-        painter.setPen(QPen(Qt::white, 7));
-        painter.drawEllipse(QPointF(32, 32), 15, 15);
-        break;
-    }
     case PageIcon::console:
         painter.drawRoundedRect(QRectF(6, 10, 52, 44), 5, 5);
         painter.drawPolyline(QPolygonF{{16, 24}, {26, 32}, {16, 40}});
@@ -123,12 +95,6 @@ void draw(QPainter& painter, PageIcon icon) {
     case PageIcon::forward5:
         turning(painter, true, QStringLiteral("5"));
         break;
-    case PageIcon::pause:
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawRoundedRect(QRectF(16, 12, 11, 40), 2, 2);
-        painter.drawRoundedRect(QRectF(37, 12, 11, 40), 2, 2);
-        break;
     case PageIcon::previousSong:
         triangle(painter, QPointF(4, 32), 28, 18);
         triangle(painter, QPointF(30, 32), 28, 18);
@@ -154,6 +120,10 @@ void draw(QPainter& painter, PageIcon icon) {
 
 QIcon pageIcon(PageIcon icon) {
     return dsPaintedIcon(kSide, [icon](QPainter& painter) { draw(painter, icon); });
+}
+
+QIcon pageIcon(DsBarIcon icon) {
+    return dsPaintedIcon(kDsBarIconSide, [icon](QPainter& painter) { dsDrawBarIcon(painter, icon); });
 }
 
 } // namespace vensara

@@ -1,23 +1,21 @@
-// The page's line icons that the design system lacks, drawn in white so that buttons tint them.
+// The page's line icons, drawn in white so that buttons tint them.
 #pragma once
+
+#include "ds_bar_icons.h"
 
 #include <QIcon>
 
 namespace vensara {
 
 enum class PageIcon {
-    back,       // an arrow pointing left
-    undo,       // a curved arrow turning back
-    redo,       // the same, turning forward
-    liveMode,   // a stage screen
-    zoomOut,    // a minus
-    fullscreen, // four corners pointing outwards
-    settings,   // a cog
-    console,    // a prompt in a window
+    undo,     // a curved arrow turning back
+    redo,     // the same, turning forward
+    liveMode, // a stage screen
+    zoomOut,  // a minus
+    console,  // a prompt in a window
     metronome,
     toStart,  // a bar and a triangle pointing at it
     back15,   // a turning arrow round "15"
-    pause,    // two bars
     forward5, // a turning arrow round "5"
     toEnd,
     previousSong, // two triangles pointing left
@@ -27,5 +25,7 @@ enum class PageIcon {
 };
 
 QIcon pageIcon(PageIcon icon);
+// The icons that the page's bars share with the library's, drawn as the page's own are.
+QIcon pageIcon(DsBarIcon icon);
 
 } // namespace vensara

@@ -67,12 +67,6 @@ bool editable(const QWidget& widget) {
     return combo != nullptr && combo->isEditable();
 }
 
-bool dialogOpenIn(const QWidget& window) {
-    const QList<DsDialog*> dialogs = window.findChildren<DsDialog*>(Qt::FindDirectChildrenOnly);
-    return std::any_of(dialogs.begin(), dialogs.end(),
-                       [](const DsDialog* dialog) { return dialog->isOpen(); });
-}
-
 KeyBlock blockOf(const QWidget& page) {
     const QWidget* window = page.window();
     // A window held by a window of the system's (as the Windows host holds it) may never be Qt's active one,

@@ -1,21 +1,12 @@
 #pragma once
 
+#include "logical_key.h"
 #include "shortcuts.h"
 
 #include <map>
 #include <optional>
 
 namespace vensara {
-
-enum class KeyPhase { press, repeat, release };
-
-// One key event in the terms of the stored shortcuts: the logical key with Ctrl, Shift and Alt, whether Meta
-// was held, and whether the key went down, repeats while held or went up.
-struct LogicalKeyEvent {
-    KeyDown down;
-    bool meta = false;
-    KeyPhase phase = KeyPhase::press;
-};
 
 // What keeps the page's keys from acting: a text field with the focus (its typing comes first, yet Escape
 // still leaves live mode), or a dialog, a menu or another window over the page, which takes every key.

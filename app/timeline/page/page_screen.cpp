@@ -128,7 +128,7 @@ void PageScreen::showBusy(bool busy, const std::string& text) {
 
 // The state is the window's own, which the library screen's button and the window manager change too.
 void PageScreen::showFullscreenState() {
-    m_topBar->showFullscreenState(screens::WindowsWindow::isFullscreen());
+    m_topBar->showFullscreenState(fullscreen::WindowsWindow::isFullscreen());
 }
 
 void PageScreen::layOut() {

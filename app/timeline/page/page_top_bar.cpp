@@ -1,7 +1,7 @@
 #include "page_top_bar.h"
 
 #include "design_system.h"
-#include "live_overlay.h"
+#include "ds_bar_icons.h"
 #include "page_buttons.h"
 #include "page_icons.h"
 #include "page_screen_actions.h"
@@ -65,7 +65,7 @@ PageTopBar::PageTopBar(PageScreenActions& actions, std::function<void(int)> appl
     : QWidget(parent)
     , m_actions(actions)
     , m_row(new QWidget)
-    , m_back(new DsIconButton(pageIcon(PageIcon::back), [this] { m_actions.leave(); },
+    , m_back(new DsIconButton(pageIcon(DsBarIcon::back), [this] { m_actions.leave(); },
                               {.tooltip = QStringLiteral("Back to songs")}))
     , m_mark(new DsWordmark)
     , m_title(new Title)
@@ -79,13 +79,13 @@ PageTopBar::PageTopBar(PageScreenActions& actions, std::function<void(int)> appl
                                .iconSize = 20,
                                .tooltip = QStringLiteral("Live mode")}))
     , m_zoom(new PageZoomSection(std::move(applyZoom)))
-    , m_fullscreen(new DsIconButton(pageIcon(PageIcon::fullscreen), [this] { m_actions.toggleFullscreen(); },
+    , m_fullscreen(new DsIconButton(pageIcon(DsBarIcon::fullscreen), [this] { m_actions.toggleFullscreen(); },
                                     {.tooltip = QStringLiteral("Fullscreen (F11)")}))
-    , m_settings(new DsIconButton(pageIcon(PageIcon::settings), [this] { m_actions.openSettings(); },
+    , m_settings(new DsIconButton(pageIcon(DsBarIcon::settings), [this] { m_actions.openSettings(); },
                                   {.tooltip = QStringLiteral("Settings")}))
     , m_console(new DsIconButton(pageIcon(PageIcon::console), [this] { m_actions.toggleConsole(); },
                                  {.tooltip = QStringLiteral("Show console")}))
-    , m_enterIcon(pageIcon(PageIcon::fullscreen))
+    , m_enterIcon(pageIcon(DsBarIcon::fullscreen))
     , m_leaveIcon(leaveFullScreenIcon()) {
     m_title->setObjectName(QStringLiteral("pageTitle"));
     for (QWidget* child : std::initializer_list<QWidget*>{m_back, m_mark, m_title, m_undo, m_redo, m_live,

@@ -55,7 +55,7 @@ PageTransportBar::PageTransportBar(PageScreenActions& actions, LevelMeterSource&
     : QWidget(parent)
     , m_actions(actions)
     , m_playIcon(dsIcon(DsIconShape::play))
-    , m_pauseIcon(pageIcon(PageIcon::pause))
+    , m_pauseIcon(pageIcon(DsBarIcon::pause))
     , m_metronome(transportButton(
           pageIcon(PageIcon::metronome), [this] { m_actions.toggleMetronome(); },
           QStringLiteral("Enable metronome")))

@@ -32,7 +32,7 @@ TimelinePage::TimelinePage(PageContract contract, AudioEngine& engine, MidiOutpu
     , m_levels(engine)
     , m_dialogs(this, std::make_shared<EngineAudioCueRecorder>(engine, engine.audioStore())) {
     if (!contract.toggleFullscreen) {
-        contract.toggleFullscreen = [] { screens::WindowsWindow::toggleFullscreen(); };
+        contract.toggleFullscreen = [] { fullscreen::WindowsWindow::toggleFullscreen(); };
     }
     LibraryStore* library = contract.library;
     m_state = std::make_unique<TimelinePageState>(std::move(contract),
@@ -138,19 +138,11 @@ PageScreenState TimelinePage::screenState() const {
                            .engineReady = m_engine.ready()};
 }
 
-void TimelinePage::safely(const std::string& prefix, const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& error) {
-        m_state->message(prefix + textFormOf(error), ReportKind::failure);
-    }
-}
-
 TimelineCanvasArgs TimelinePage::canvasCallbacks() {
     TimelineCanvasArgs args;
     const auto edit = [this](auto step) {
         return [this, step](auto&&... values) {
-            safely("Could not change the song: ", [&] { step(values...); });
+            m_state->guarded("Could not change the song: ", [&] { step(values...); });
         };
     };
     PageDocument& document = m_state->document();
@@ -202,6 +194,26 @@ void TimelinePage::update(bool visible, bool hasPrevious, bool hasNext, std::str
     scheduleRebuild();
 }
 
+void TimelinePage::store() {
+    m_state->document().store();
+}
+
+void TimelinePage::pausePlayback() {
+    m_state->transport().pause();
+}
+
+void TimelinePage::stopPlayback() {
+    m_state->transport().stop();
+}
+
+void TimelinePage::startPlayback() {
+    m_state->play();
+}
+
+QCoro::Task<> TimelinePage::stopRecording() {
+    return m_state->audio().stopRecording();
+}
+
 QWidget* TimelinePage::outputsTab() {
     return new DevicePanel(*m_devices);
 }
@@ -242,7 +254,7 @@ void TimelinePage::toggleFullscreen() {
 }
 
 void TimelinePage::openSettings() {
-    safely("Could not open the settings: ", [&] {
+    m_state->guarded("Could not open the settings: ", [&] {
         [[maybe_unused]] QCoro::Task<> refreshing = m_devices->refresh();
         SettingsDialog::open(this, m_state->contract().library, m_engine, outputsTab(),
                              [page = QPointer<TimelinePage>(this)] {
@@ -267,8 +279,8 @@ void TimelinePage::closeConsole() {
 }
 
 void TimelinePage::toggleMetronome() {
-    safely("Could not switch the metronome: ",
-           [&] { m_state->transport().updateMetronome(!m_state->fields().metronome); });
+    m_state->guarded("Could not switch the metronome: ",
+                     [&] { m_state->transport().updateMetronome(!m_state->fields().metronome); });
 }
 
 void TimelinePage::editBpm(const std::string& text) {
@@ -276,11 +288,11 @@ void TimelinePage::editBpm(const std::string& text) {
 }
 
 void TimelinePage::submitBpm() {
-    safely("Could not change the tempo: ", [&] { m_state->transport().updateMetronome(); });
+    m_state->guarded("Could not change the tempo: ", [&] { m_state->transport().updateMetronome(); });
 }
 
 void TimelinePage::chooseMetre(int beatsPerBar, int beatUnit) {
-    safely("Could not change the metre: ", [&] {
+    m_state->guarded("Could not change the metre: ", [&] {
         m_state->fields().beatsPerBar = beatsPerBar;
         m_state->fields().beatUnit = beatUnit;
         scheduleRebuild();
@@ -299,7 +311,7 @@ void TimelinePage::releaseClickVolume() {
 }
 
 void TimelinePage::jump(Ms ms) {
-    safely("Could not move the playhead: ", [&] { m_state->transport().jump(ms); });
+    m_state->guarded("Could not move the playhead: ", [&] { m_state->transport().jump(ms); });
 }
 
 void TimelinePage::play() {
@@ -307,12 +319,12 @@ void TimelinePage::play() {
 }
 
 void TimelinePage::stop() {
-    safely("Could not stop: ", [&] { m_state->transport().stop(); });
+    m_state->guarded("Could not stop: ", [&] { m_state->transport().stop(); });
 }
 
 void TimelinePage::navigate(int offset) {
     if (m_state->contract().onNavigate) {
-        safely("Could not open that song: ", [&] { m_state->contract().onNavigate(offset); });
+        m_state->guarded("Could not open that song: ", [&] { m_state->contract().onNavigate(offset); });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "audio_engine_link.h"
 #include "editor_page_dialogs.h"
 #include "engine_level_source.h"
+#include "library_page.h"
 #include "midi_output.h"
 #include "midi_output_link.h"
 #include "page_devices.h"
@@ -29,7 +30,7 @@ struct TimelineCanvasArgs;
 // The page of one open song as the library screen shows it: its state, drawn by its screen after every
 // change, its keys, its devices and its dialogs. The controller and the MIDI output are the process's and
 // outlive the page. Destroying it is the page going away.
-class TimelinePage final : public QWidget, private PageScreenActions {
+class TimelinePage final : public QWidget, public LibraryPage, private PageScreenActions {
 public:
     // `midi` may be null (no MIDI output); the contract's toggleFullscreen defaults to the window's switch.
     TimelinePage(PageContract contract, AudioEngine& engine, MidiOutput* midi, QWidget* parent = nullptr);
@@ -39,16 +40,19 @@ public:
     PageScreen& screen() { return *m_screen; }
     PageDevices& devices() { return *m_devices; }
 
-    // What the library screen reads and calls.
-    bool busy() const { return m_state->fields().busy; }
-    bool playing() const { return m_state->transport().playing(); }
-    bool recording() const { return m_state->fields().recording; }
-    bool recordBusy() const { return m_state->fields().recordBusy; }
-    void update(bool visible, bool hasPrevious, bool hasNext, std::string backLabel);
-    // A new device panel over the page's devices, for the settings dialog.
-    QWidget* outputsTab();
-    // The settings dialog's change hook.
-    void settingsChanged();
+    // The page as the library screen holds it.
+    bool busy() const override { return m_state->fields().busy; }
+    bool playing() const override { return m_state->transport().playing(); }
+    bool recording() const override { return m_state->fields().recording; }
+    bool recordBusy() const override { return m_state->fields().recordBusy; }
+    void update(bool visible, bool hasPrevious, bool hasNext, std::string backLabel) override;
+    void store() override;
+    void pausePlayback() override;
+    void stopPlayback() override;
+    void startPlayback() override;
+    QCoro::Task<> stopRecording() override;
+    QWidget* outputsTab() override;
+    void settingsChanged() override;
     // Draws the screen from the state now rather than on the next display frame.
     void rebuildNow();
 
@@ -58,8 +62,6 @@ private:
     std::chrono::milliseconds frameInterval() const;
     PageScreenState screenState() const;
     TimelineCanvasArgs canvasCallbacks();
-    // A user's step: what it throws is reported after `prefix`, and nothing ends the program.
-    void safely(const std::string& prefix, const std::function<void()>& step);
 
     // The screen's controls.
     void leave() override;

@@ -79,8 +79,7 @@ void TimelinePageState::rebuild() {
 }
 
 void TimelinePageState::message(const std::string& text, ReportKind kind) {
-    m_fields.console.report(text, m_fields.positionMs, kind);
-    rebuild();
+    m_transport->message(text, kind);
 }
 
 QCoro::Task<> TimelinePageState::initialize() {
@@ -191,16 +190,6 @@ void TimelinePageState::toggleSetting(bool& flag, std::string_view key, const st
     flag = !flag;
     store(key, settings::flagText(flag));
     message(report);
-}
-
-template <class Step>
-auto TimelinePageState::guarded(const std::string& prefix, Step step) -> decltype(step()) {
-    try {
-        return step();
-    } catch (const std::exception& error) {
-        message(prefix + textFormOf(error), ReportKind::failure);
-    }
-    return decltype(step())();
 }
 
 void TimelinePageState::leaveLiveMode() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio_store.h"
+#include "errors.h"
 #include "page_audio.h"
 #include "page_dialogs.h"
 #include "page_document.h"
@@ -107,6 +108,16 @@ public:
     void leave() override;
     // A report: the status line and the newest console line.
     void message(const std::string& text, ReportKind kind = ReportKind::notice);
+    // Runs a step of a user's action; what it throws is reported after `prefix`, and nothing ends the
+    // program.
+    template <class Step> auto guarded(const std::string& prefix, Step step) -> decltype(step()) {
+        try {
+            return step();
+        } catch (const std::exception& error) {
+            message(prefix + textFormOf(error), ReportKind::failure);
+        }
+        return decltype(step())();
+    }
 
 private:
     using Alive = std::weak_ptr<TimelinePageState*>;
@@ -117,8 +128,6 @@ private:
     void store(std::string_view key, std::string_view value);
     void runShortcutStep(ShortcutAction action);
     void toggleSetting(bool& flag, std::string_view key, const std::string& report);
-    // Runs a step of a user's action; what it throws is reported after `prefix`.
-    template <class Step> auto guarded(const std::string& prefix, Step step) -> decltype(step());
     QCoro::Task<> onReady();
     void audioStartTimedOut();
     // Ends the busy wait for the engine's start, when it runs: true then.

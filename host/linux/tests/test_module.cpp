@@ -87,12 +87,12 @@ void drive(QWidget* window) {
     // What the display shows of the window, read back from the screen.
     window->screen()->grabWindow(window->winId()).save(qEnvironmentVariable("VENSARA_TEST_SCREENSHOT"));
 
-    const bool entered = vensara::screens::WindowsWindow::toggleFullscreen();
+    const bool entered = vensara::fullscreen::WindowsWindow::toggleFullscreen();
     const QRect screen = window->screen()->geometry();
     when([=] { return window->geometry() == screen; },
          [=] {
              report(QString("fullscreen %1 covers=%2").arg(entered).arg(window->geometry() == screen));
-             const bool stillOn = vensara::screens::WindowsWindow::toggleFullscreen();
+             const bool stillOn = vensara::fullscreen::WindowsWindow::toggleFullscreen();
              when([=] { return describe(window) == "10,10 1280x720"; },
                   [=] {
                       report(QString("normal %1 geometry=%2").arg(stillOn).arg(describe(window)));

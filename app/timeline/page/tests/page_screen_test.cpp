@@ -548,12 +548,12 @@ TEST(PageScreen, ThePageHoldsTheKeyboardUntilAFieldIsChosen) {
 // program's test switches.
 TEST(PageScreen, FullScreenButtonShowsTheWindowsOwnState) {
     Screen s({1280, 720});
-    s.screen->setObjectName(screens::kHostWindowClass);
+    s.screen->setObjectName(fullscreen::kHostWindowClass);
     DsIconButton* button = s.top().fullscreenButton();
     EXPECT_EQ(tooltipOf(button), "Fullscreen (F11)");
 
     // Another control switches.
-    ASSERT_TRUE(screens::WindowsWindow::toggleFullscreen());
+    ASSERT_TRUE(fullscreen::WindowsWindow::toggleFullscreen());
     s.settle();
     EXPECT_EQ(tooltipOf(button), "Leave fullscreen (F11)");
     EXPECT_EQ(button->options().kind, DsButtonKind::accent);
@@ -569,7 +569,7 @@ TEST(PageScreen, FullScreenButtonShowsTheWindowsOwnState) {
     EXPECT_EQ(s.page.calls, std::vector<std::string>{"fullscreen"});
     EXPECT_TRUE(s.screen->isFullScreen());
     EXPECT_EQ(tooltipOf(button), "Leave fullscreen (F11)");
-    EXPECT_FALSE(screens::WindowsWindow::toggleFullscreen());
+    EXPECT_FALSE(fullscreen::WindowsWindow::toggleFullscreen());
 }
 #endif
 

@@ -66,7 +66,7 @@ void ScreenPage::syncZoom(int percent) {
 }
 
 void ScreenPage::toggleFullscreen() {
-    screens::WindowsWindow::toggleFullscreen();
+    fullscreen::WindowsWindow::toggleFullscreen();
     called("fullscreen");
 }
 

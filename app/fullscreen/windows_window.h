@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vensara::screens {
+namespace vensara::fullscreen {
 
 // The class name of the host's top-level window, by which the application finds its own window.
 inline constexpr char kHostWindowClass[] = "QUORVEL_RUNNER_WIN32_WINDOW";
@@ -19,4 +19,4 @@ public:
     static bool isFullscreen();
 };
 
-} // namespace vensara::screens
+} // namespace vensara::fullscreen

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace vensara::screens {
+namespace vensara::fullscreen {
 namespace {
 
 // On Qt's offscreen platform, which sizes full-screen windows to their screen as a window manager would.
@@ -91,4 +91,4 @@ TEST_F(WindowsWindowLinux, DoesNothingWithoutTheHostWindow) {
 }
 
 } // namespace
-} // namespace vensara::screens
+} // namespace vensara::fullscreen

@@ -16,7 +16,7 @@ static void PrintTo(const RECT& r, std::ostream* out) {
     *out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
 }
 
-namespace vensara::screens {
+namespace vensara::fullscreen {
 namespace {
 
 using namespace std::chrono_literals;
@@ -73,7 +73,7 @@ protected:
         wchar_t file[MAX_PATH];
         GetModuleFileNameW(nullptr, file, MAX_PATH);
         std::wstring owner(file);
-        owner = owner.substr(0, owner.find_last_of(L"\\/")) + L"\\screens_window_owner.exe";
+        owner = owner.substr(0, owner.find_last_of(L"\\/")) + L"\\fullscreen_window_owner.exe";
         std::wstring desktopName = kDesktopName;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -175,4 +175,4 @@ TEST_F(WindowsWindowTest, DoesNothingWithoutAWindowOfItsOwn) {
 }
 
 } // namespace
-} // namespace vensara::screens
+} // namespace vensara::fullscreen

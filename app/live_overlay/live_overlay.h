@@ -45,7 +45,4 @@ private:
     DsIconButton* m_leave;
 };
 
-// The icon of the leave button: four corners pointing inwards.
-QIcon leaveFullScreenIcon();
-
 } // namespace vensara

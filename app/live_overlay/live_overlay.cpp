@@ -1,5 +1,6 @@
 #include "live_overlay.h"
 
+#include "ds_bar_icons.h"
 #include "ds_button.h"
 
 #include <QKeyEvent>
@@ -15,30 +16,6 @@ constexpr int kLeaveTop = 14;
 constexpr int kLeaveRight = 18;
 
 } // namespace
-
-QIcon leaveFullScreenIcon() {
-    constexpr int kSide = 64;
-    QPixmap pixmap(kSide, kSide);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter.setBrush(Qt::NoBrush);
-    // Each corner's bend points at the middle: the frame shrinks back to a window.
-    constexpr double kNear = 24;
-    constexpr double kFar = 10;
-    const QPointF corners[4][3] = {
-        {{kFar, kNear}, {kNear, kNear}, {kNear, kFar}},
-        {{kSide - kNear, kFar}, {kSide - kNear, kNear}, {kSide - kFar, kNear}},
-        {{kFar, kSide - kNear}, {kNear, kSide - kNear}, {kNear, kSide - kFar}},
-        {{kSide - kNear, kSide - kFar}, {kSide - kNear, kSide - kNear}, {kSide - kFar, kSide - kNear}},
-    };
-    for (const auto& corner : corners) {
-        painter.drawPolyline(corner, 3);
-    }
-    painter.end();
-    return QIcon(pixmap);
-}
 
 LiveOverlay::LiveOverlay(AnimationClock clock, QWidget* parent)
     : QWidget(parent)

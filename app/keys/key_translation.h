@@ -1,6 +1,6 @@
 #pragma once
 
-#include "page_keys.h"
+#include "logical_key.h"
 
 #include <optional>
 

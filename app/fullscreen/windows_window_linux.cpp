@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <optional>
 
-namespace vensara::screens {
+namespace vensara::fullscreen {
 namespace {
 
 struct SavedWindow {
@@ -59,4 +59,4 @@ bool WindowsWindow::isFullscreen() {
     return window != nullptr && window->isFullScreen();
 }
 
-} // namespace vensara::screens
+} // namespace vensara::fullscreen

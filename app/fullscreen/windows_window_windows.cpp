@@ -4,7 +4,7 @@
 #include <optional>
 #include <windows.h>
 
-namespace vensara::screens {
+namespace vensara::fullscreen {
 namespace {
 
 constexpr wchar_t kClassName[] = L"QUORVEL_RUNNER_WIN32_WINDOW";
@@ -79,4 +79,4 @@ bool WindowsWindow::isFullscreen() {
     return savedPlacement != nullptr && find() != nullptr;
 }
 
-} // namespace vensara::screens
+} // namespace vensara::fullscreen
