@@ -399,8 +399,9 @@ std::optional<Ms> Transport::playheadMs() {
     const std::optional<double> at = stalled ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) +
                                                    static_cast<double>(still) - m_heardStepMs
                                              : heard;
-    // Stalled, the playhead runs on by the stopwatch.
-    m_handsAhead = stalled;
+    // Nothing is handed ahead while the playhead follows what is heard, stalled or not: the output may come
+    // back behind the stopwatch, and a cue handed ahead of it would land early.
+    m_handsAhead = false;
     if (!at || *at < static_cast<double>(m_playStartMs)) {
         return std::nullopt;
     }
