@@ -378,7 +378,6 @@ void Transport::startPlayhead(bool followEngine) {
 // device's clock runs against the system's.
 std::optional<Ms> Transport::playheadMs() {
     const Ms elapsed = m_stopwatch->elapsedMs();
-    m_handsAhead = true;
     if (!m_followsEngine) {
         return m_playStartMs + elapsed;
     }
@@ -399,9 +398,6 @@ std::optional<Ms> Transport::playheadMs() {
     const std::optional<double> at = stalled ? m_lastHeard.value_or(static_cast<double>(m_playStartMs)) +
                                                    static_cast<double>(still) - m_heardStepMs
                                              : heard;
-    // Nothing is handed ahead while the playhead follows what is heard, stalled or not: the output may come
-    // back behind the stopwatch, and a cue handed ahead of it would land early.
-    m_handsAhead = false;
     if (!at || *at < static_cast<double>(m_playStartMs)) {
         return std::nullopt;
     }
@@ -486,9 +482,11 @@ void Transport::tick() {
 
 void Transport::emitCues(Ms now, TransportMidi::Clock::time_point at) {
     const bool chosen = midiChosen();
-    // Never behind the cursor: moving it back would hand its cues over again.
-    const Ms horizon =
-        std::max(m_cursor.position(), std::min(m_fields.lengthMs, now + (m_handsAhead ? kLookAheadMs : 0)));
+    // Nothing is handed ahead while the playhead follows what is heard, stalled or not: the output may come
+    // back behind the stopwatch, and a cue handed ahead of it would land early. Never behind the cursor:
+    // moving it back would hand its cues over again.
+    const Ms horizon = std::max(m_cursor.position(),
+                                std::min(m_fields.lengthMs, now + (m_followsEngine ? 0 : kLookAheadMs)));
     for (const Cue& cue : m_cursor.advance(horizon)) {
         TransportMidi::Clock::time_point due =
             at + std::chrono::milliseconds(std::max<Ms>(cue.timeMs() - now, 0));

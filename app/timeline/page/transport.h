@@ -183,9 +183,6 @@ private:
     std::optional<double> m_lastHeard;
     Ms m_heardMovedAtMs = 0;
     double m_heardStepMs = static_cast<double>(kTickPeriod.count());
-    // Whether the tick hands cues over ahead of the playhead. Not while it follows what is heard: the
-    // output's next cycle may come late, and MIDI sent ahead of it would land early.
-    bool m_handsAhead = true;
     bool m_lagReported = false;
     // The generation whose pre-roll runs: until the next start or pause, the mix and the song's click wait
     // for the song's start.
