@@ -39,6 +39,7 @@ public:
     };
 
     Waiter wait() { return Waiter(*this); }
+    bool done() const { return m_done; }
 
 private:
     AudioLoop& m_loop;
@@ -233,7 +234,24 @@ void AudioEngine::sendAndForget(const char* action) {
 
 QCoro::Task<void> AudioEngine::close() {
     closeNow();
-    co_return;
+    // Work on the worker and queued "prepare" runs resume their callers from the loop, which goes with the
+    // engine: it lives until they have run, or their frames would never finish.
+    while (true) {
+        if (m_workInFlight > 0) {
+            if (!m_workDrained) {
+                m_workDrained = std::make_shared<Completion>(*m_loop);
+            }
+            const std::shared_ptr<Completion> drained = m_workDrained;
+            co_await drained->wait();
+            continue;
+        }
+        const std::shared_ptr<Completion> tail = m_prepareTail;
+        if (!tail->done()) {
+            co_await tail->wait();
+            continue;
+        }
+        break;
+    }
 }
 
 void AudioEngine::closeNow() {
@@ -286,8 +304,20 @@ void AudioEngine::requireNative() const {
 }
 
 QCoro::Task<void> AudioEngine::offLoop(std::function<void()> work) {
-    OffLoopTurn turn(*m_loop, std::move(work));
-    co_await turn;
+    ++m_workInFlight;
+    std::exception_ptr failure;
+    try {
+        OffLoopTurn turn(*m_loop, std::move(work));
+        co_await turn;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (--m_workInFlight == 0 && m_workDrained) {
+        std::exchange(m_workDrained, nullptr)->finish();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 } // namespace vensara

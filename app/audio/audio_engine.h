@@ -149,8 +149,9 @@ public:
     double inputLevel();
     double outputLevel();
 
-    // Stops the health check, the transport, the preview and a take, then shuts the engine down; runs once,
-    // later calls complete at once. From then on every request fails as not ready and nothing is reported.
+    // Stops the health check, the transport, the preview and a take, then shuts the engine down, and
+    // completes once the work on the worker and the queued "prepare" runs have resumed their callers (failing
+    // as not ready); shuts down once. From then on every request fails as not ready and nothing is reported.
     QCoro::Task<void> close();
     // Closes without waiting and drops every listener.
     void dispose();
@@ -267,6 +268,9 @@ private:
     std::set<std::string> m_loadedClips;     // clip keys the engine holds because we loaded them
     std::set<std::string> m_unplayableClips; // reported once while they stay unplayable
     std::shared_ptr<Completion> m_prepareTail;
+    int m_workInFlight = 0; // off-loop turns not yet resumed
+    std::shared_ptr<Completion>
+        m_workDrained; // finished when the last of them has resumed, while close waits
     Hook m_onReady;
     Hook m_onRecovered;
     ErrorHook m_onError;

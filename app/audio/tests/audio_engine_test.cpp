@@ -423,6 +423,36 @@ TEST_F(AudioEngineRequests, PreparesRunOneAfterAnotherEachCallerSeeingItsOwnOutc
                 loads[2].starts_with("vn_publish 'c1'"));
 }
 
+// A close while a decode is on the worker and another run is queued: the engine is shut at once, and the
+// close completes only once both callers have been resumed, so that no caller's frame is left waiting on a
+// loop that goes with the engine.
+TEST_F(AudioEngineRequests, CloseWaitsUntilTheRunsInFlightHaveResumedTheirCallers) {
+    storeAudio("a1");
+    storeAudio("c1");
+    const auto cueOf = [](const std::string& audioId, const std::string& id) {
+        return Cue(CueData{.id = id, .timeMs = 1000, .kind = EventKind::audio, .audioId = audioId});
+    };
+    std::vector<std::string> finished;
+    const auto watch = [&](QCoro::Task<QVariant> task, std::string name) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+            finished.push_back(name + " true");
+        } catch (const VensaraError& error) {
+            finished.push_back(name + " " + error.textForm());
+        }
+    };
+    watch(engine->prepare(CueList{cueOf("a1", "1")}), "first");
+    watch(engine->prepare(CueList{cueOf("c1", "2")}), "second");
+    std::shared_ptr<test_support::TaskResult<void>> closed = test_support::follow(engine->close());
+    EXPECT_FALSE(closed->done) << "the first run's decode has not resumed yet";
+    EXPECT_EQ(stub.callsOf({"vn_shutdown"}).size(), 1u) << "the engine is shut before the runs finish";
+    loop->drain();
+    EXPECT_TRUE(closed->done);
+    EXPECT_EQ(finished, (std::vector<std::string>{"first Bad state: The audio engine is not ready yet.",
+                                                  "second Bad state: The audio engine is not ready yet."}));
+    EXPECT_TRUE(stub.callsOf({"vn_publish"}).empty());
+}
+
 TEST_F(AudioEngineRequests, PrepareSendsTheAudioAndBackingCuesOfTheSong) {
     storeAudio("x");
     storeAudio("y");
