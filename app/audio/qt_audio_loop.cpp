@@ -1,5 +1,7 @@
 #include "audio_loop.h"
 
+#include "background_priority.h"
+
 #include <QFutureWatcher>
 #include <QMetaObject>
 #include <QObject>
@@ -44,7 +46,11 @@ public:
                              done();
                          });
         watcher->setFuture(QtConcurrent::run([work = std::move(work), finished] {
-            work();
+            {
+                // Copies and decodes of whole files, beside a song that plays.
+                const platform::BackgroundPriority background;
+                work();
+            }
             finished->store(true, std::memory_order_release);
         }));
     }

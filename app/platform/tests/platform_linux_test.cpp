@@ -1,9 +1,12 @@
 #include "app_support_folder.h"
+#include "background_priority.h"
 #include "data_protection.h"
 #include "dynamic_library.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +75,21 @@ TEST(DynamicLibrary, FindsTheSystemSqliteByFullPathAndItsFunctions) {
     const DynamicLibrary library = DynamicLibrary::load(file);
     EXPECT_NE(library.symbol("sqlite3_open_v2"), nullptr);
     EXPECT_EQ(library.symbol("sqlite3_no_such_function"), nullptr);
+}
+
+TEST(BackgroundPriority, IdlesTheThreadWhileItLivesAndGivesItsPolicyBack) {
+    const auto policy = [] {
+        int current = -1;
+        sched_param param{};
+        pthread_getschedparam(pthread_self(), &current, &param);
+        return current;
+    };
+    const int own = policy();
+    {
+        const BackgroundPriority background;
+        EXPECT_EQ(policy(), SCHED_IDLE);
+    }
+    EXPECT_EQ(policy(), own);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app_support_folder.h"
+#include "background_priority.h"
 #include "dynamic_library.h"
 #include "platform_error.h"
 
@@ -38,6 +39,15 @@ TEST(DynamicLibrary, LooksForSqliteBesideTheModule) {
     if (!fs::exists(expected)) {
         EXPECT_THROW(DynamicLibrary::load(expected), PlatformError);
     }
+}
+
+TEST(BackgroundPriority, LowersTheThreadWhileItLivesAndGivesItsPriorityBack) {
+    const int own = GetThreadPriority(GetCurrentThread());
+    {
+        const BackgroundPriority background;
+        EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_LOWEST);
+    }
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), own);
 }
 
 } // namespace

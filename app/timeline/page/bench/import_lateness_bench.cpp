@@ -5,6 +5,11 @@
 // each run: the tick lateness (min, p50, p99, max) and how late a 10 ms timer of the event loop fires (how
 // long the loop takes to answer), against the targets during the imports: lateness p99 <= 6 ms and
 // max <= 12 ms, the loop's answer p99 <= 50 ms.
+//
+// The playhead follows the time heard on the output, which moves on a device period at a time; a cue is due
+// when that time reaches it. A thread of the benchmark's own reads the heard time every 100 us, so that the
+// tick's lateness is counted from that moment. The lateness against the system's clock from the first cue's
+// send, which adds the period's steps and the device thread's own jitter, is printed beside it.
 
 #include "audio_engine.h"
 #include "audio_engine_link.h"
@@ -19,12 +24,14 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,6 +47,10 @@ constexpr double kTargetP99Ms = 6.0;
 constexpr double kTargetMaxMs = 12.0;
 constexpr double kTargetAnswerP99Ms = 50.0;
 constexpr auto kLoopProbe = 10ms;
+constexpr auto kReadHeardEvery = std::chrono::microseconds(100);
+// The reader, a thread among the imports' own, notes a change of the heard time late whenever it is woken
+// late (2 ms seen): a send counts as early only when it came more than a tick before.
+constexpr double kEarlyBelowMs = -5.0;
 
 // How late each firing of a 10 ms timer comes, in ms, while it runs.
 class LoopProbe {
@@ -72,6 +83,98 @@ private:
     std::optional<Clock::time_point> m_last;
     std::vector<double> m_late;
 };
+
+// The engine's heard time, read on a thread of its own while a run plays, noted at each change.
+class HeardClock {
+public:
+    explicit HeardClock(NativeAudio& native)
+        : m_native(native) {}
+    ~HeardClock() { stop(); }
+
+    void start() {
+        m_changes.clear();
+        m_running = true;
+        m_reader = std::thread([this] {
+            // Started before Play: the first reading is where the engine stands, not a moment it was heard.
+            double last = m_native.position();
+            while (m_running.load(std::memory_order_relaxed)) {
+                const double seconds = m_native.position();
+                if (seconds != last) {
+                    m_changes.emplace_back(Clock::now(), seconds);
+                    last = seconds;
+                }
+                std::this_thread::sleep_for(kReadHeardEvery);
+            }
+        });
+    }
+    void stop() {
+        m_running = false;
+        if (m_reader.joinable()) {
+            m_reader.join();
+        }
+    }
+
+    // When the heard time first reached each cue's song time, with the song's time line `offsetSeconds` from
+    // the engine's; a cue never reached is left out.
+    std::map<Ms, Clock::time_point> reached(const std::map<std::uint32_t, Ms>& cueTimes,
+                                            double offsetSeconds) const {
+        std::map<Ms, Clock::time_point> at;
+        auto change = m_changes.begin();
+        std::vector<Ms> times;
+        for (const auto& cue : cueTimes) {
+            times.push_back(cue.second);
+        }
+        std::sort(times.begin(), times.end());
+        for (const Ms time : times) {
+            while (change != m_changes.end() &&
+                   (change->second - offsetSeconds) * 1000.0 < static_cast<double>(time)) {
+                ++change;
+            }
+            if (change == m_changes.end()) {
+                break;
+            }
+            at[time] = change->first;
+        }
+        return at;
+    }
+
+private:
+    NativeAudio& m_native;
+    std::atomic<bool> m_running{false};
+    std::thread m_reader;
+    std::vector<std::pair<Clock::time_point, double>> m_changes; // the reader's alone until it is joined
+};
+
+// How late each cue in [fromMs, toMs) went out after the heard time reached it, sorted; empty when one of
+// them was not sent or not reached.
+std::vector<double> latenessAfterHeard(const bench::Output& output,
+                                       const std::map<std::uint32_t, Ms>& cueTimes,
+                                       const std::map<Ms, Clock::time_point>& reached, Ms fromMs, Ms toMs) {
+    std::vector<double> lateness;
+    std::size_t expected = 0;
+    for (const auto& cue : cueTimes) {
+        expected += cue.second >= fromMs && cue.second < toMs ? 1 : 0;
+    }
+    for (const test_support::FakeMidi::Call& call : output.fake->calls()) {
+        const auto cue = cueTimes.find(static_cast<std::uint32_t>(call.argument));
+        if (call.function != "midiOutShortMsg" || cue == cueTimes.end() || cue->second < fromMs ||
+            cue->second >= toMs) {
+            continue;
+        }
+        const auto heard = reached.find(cue->second);
+        if (heard == reached.end()) {
+            continue;
+        }
+        lateness.push_back(std::chrono::duration<double, std::milli>(call.at - heard->second).count());
+    }
+    if (lateness.size() != expected) {
+        std::fprintf(stderr, "%zu of %zu cues were sent after the heard time reached them\n", lateness.size(),
+                     expected);
+        return {};
+    }
+    std::sort(lateness.begin(), lateness.end());
+    return lateness;
+}
 
 // The page's transport, document and audio link on a song of the library, as the page makes them.
 struct Page {
@@ -158,6 +261,7 @@ int main(int argc, char** argv) {
     }
     AudioEngineLink link(engine);
     LoopProbe probe;
+    HeardClock heard(*engine.native());
     bool met = true;
     std::printf(
         "MIDI cue lateness, a note every %lld ms, 5 ms tick; the event loop's answer to a 10 ms timer\n",
@@ -169,17 +273,23 @@ int main(int argc, char** argv) {
         MidiOutputLink midi(*output.midi);
         Page page(library, song, link, midi, store);
         probe.start();
+        heard.start();
         page.transport.play();
         bench::runUntil([] { return false; }, std::chrono::milliseconds(kBaselineMs));
+        const double offset = engine.timelineOffset();
         page.transport.pause();
+        heard.stop();
         bench::runUntil([] { return false; }, 1s);
         const std::vector<double> answers = probe.stop();
         met = bench::report("without imports: lateness",
-                            bench::latenessOf(output, cueTimes,
-                                              heardStart(output, cueTimes, *page.clock->started), 0,
-                                              kBaselineMs - 1000),
-                            std::nullopt, std::nullopt) &&
+                            latenessAfterHeard(output, cueTimes, heard.reached(cueTimes, offset), 0,
+                                               kBaselineMs - 1000),
+                            std::nullopt, std::nullopt, kEarlyBelowMs) &&
               met;
+        bench::report("  against the clock from the first send",
+                      bench::latenessOf(output, cueTimes, heardStart(output, cueTimes, *page.clock->started),
+                                        0, kBaselineMs - 1000),
+                      std::nullopt, std::nullopt);
         reportAnswers("without imports: loop answer", answers, false);
     }
     {
@@ -187,6 +297,7 @@ int main(int argc, char** argv) {
         bench::selectOutput(output);
         MidiOutputLink midi(*output.midi);
         Page page(library, song, link, midi, store);
+        heard.start();
         page.transport.play();
         bench::runUntil([] { return false; }, 1s);
         probe.start();
@@ -198,7 +309,9 @@ int main(int argc, char** argv) {
         const std::vector<double> answers = probe.stop();
         // The cues due during the imports have all been sent a moment later.
         bench::runUntil([] { return false; }, 1s);
+        const double offset = engine.timelineOffset();
         page.transport.pause();
+        heard.stop();
         const auto atMs = [&](Clock::time_point t) {
             return std::chrono::duration_cast<std::chrono::milliseconds>(t - *page.clock->started).count();
         };
@@ -206,11 +319,14 @@ int main(int argc, char** argv) {
                     ended ? page.fields.console.statusText().c_str() : "not finished");
         met = ended &&
               bench::report("during imports: lateness",
-                            bench::latenessOf(output, cueTimes,
-                                              heardStart(output, cueTimes, *page.clock->started),
-                                              atMs(importing), atMs(imported)),
-                            kTargetP99Ms, kTargetMaxMs) &&
+                            latenessAfterHeard(output, cueTimes, heard.reached(cueTimes, offset),
+                                               atMs(importing), atMs(imported)),
+                            kTargetP99Ms, kTargetMaxMs, kEarlyBelowMs) &&
               met;
+        bench::report("  against the clock from the first send",
+                      bench::latenessOf(output, cueTimes, heardStart(output, cueTimes, *page.clock->started),
+                                        atMs(importing), atMs(imported)),
+                      std::nullopt, std::nullopt);
         reportAnswers("during imports: loop answer", answers, true);
         met = met && !answers.empty() && bench::percentile(answers, 0.99) <= kTargetAnswerP99Ms;
     }

@@ -159,13 +159,14 @@ inline std::vector<double> latenessOf(const Output& output, const std::map<std::
     return lateness;
 }
 
-// One line of figures; with targets, whether they were met (and no send was early).
+// One line of figures; with targets, whether they were met (and no send was early: below `earlyBelowMs`).
 inline bool report(const char* what, const std::vector<double>& lateness, std::optional<double> targetP99Ms,
-                   std::optional<double> targetMaxMs) {
+                   std::optional<double> targetMaxMs, double earlyBelowMs = 0) {
     if (lateness.empty()) {
         return false;
     }
-    const auto early = std::count_if(lateness.begin(), lateness.end(), [](double ms) { return ms < 0; });
+    const auto early =
+        std::count_if(lateness.begin(), lateness.end(), [&](double ms) { return ms < earlyBelowMs; });
     const double p99 = percentile(lateness, 0.99);
     std::printf("%-36s min %7.3f  p50 %7.3f  p99 %7.3f  max %7.3f ms; early %lld%s\n", what, lateness.front(),
                 percentile(lateness, 0.5), p99, lateness.back(), static_cast<long long>(early),
