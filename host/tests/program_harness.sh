@@ -47,6 +47,20 @@ start_display() {
     export DISPLAY
 }
 
+# The id of the first shown window named `$1` exactly, once one shows within `$2` seconds, in `window`. A
+# window that appears and goes while xdotool looks at it ends a search with an X error (Wine makes and
+# destroys windows of its own at a program's start), so the search is repeated rather than left to wait.
+wait_for_window() {
+    local deadline=$((SECONDS + $2))
+    window=""
+    while ((SECONDS < deadline)); do
+        window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+        if [[ -n $window ]]; then return 0; fi
+        sleep 0.2
+    done
+    return 1
+}
+
 # Asks the program to close once, through the caller's `request_close`, and waits for it to end with exit
 # code 0; `$1` says when, for the failure.
 close_program() {

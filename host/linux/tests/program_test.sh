@@ -28,8 +28,7 @@ env -u PULSE_SERVER HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME
     "$tree/vensara" >"$work/program.log" 2>&1 &
 program_pid=$!
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vensara$' | head -n 1) ||
-    fail "the program showed no window within 30 seconds"
+wait_for_window Vensara 30 || fail "the program showed no window within 30 seconds"
 xdotool windowfocus --sync "$window"
 
 request_close() { "$close_request" "$window"; }

@@ -34,8 +34,7 @@ request_close() { wine "$close_request" >/dev/null 2>&1 </dev/null; }
 start_program() {
     wine "$tree/vensara.exe" >"$work/program.log" 2>&1 </dev/null &
     program_pid=$!
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vensara$' | head -n 1) ||
-        fail "the program showed no window within 60 seconds"
+    wait_for_window Vensara 60 || fail "the program showed no window within 60 seconds"
 }
 
 # With nothing opened, the first close request ends the program; its library is made meanwhile.
