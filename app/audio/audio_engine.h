@@ -269,8 +269,8 @@ private:
     std::set<std::string> m_unplayableClips; // reported once while they stay unplayable
     std::shared_ptr<Completion> m_prepareTail;
     int m_workInFlight = 0; // off-loop turns not yet resumed
-    std::shared_ptr<Completion>
-        m_workDrained; // finished when the last of them has resumed, while close waits
+    // Finished when the last of them has resumed, while a close waits for that.
+    std::shared_ptr<Completion> m_workDrained;
     Hook m_onReady;
     Hook m_onRecovered;
     ErrorHook m_onError;

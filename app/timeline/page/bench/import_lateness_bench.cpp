@@ -7,7 +7,7 @@
 // max <= 12 ms, the loop's answer p99 <= 50 ms.
 //
 // The playhead follows the time heard on the output, which moves on a device period at a time; a cue is due
-// when that time reaches it. A thread of the benchmark's own reads the heard time every 100 us, so that the
+// when that time reaches it. A thread of the benchmark's own reads the heard time every 100 µs, so that the
 // tick's lateness is counted from that moment. The lateness against the system's clock from the first cue's
 // send, which adds the period's steps and the device thread's own jitter, is printed beside it.
 
@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -168,7 +169,7 @@ std::vector<double> latenessAfterHeard(const bench::Output& output,
         lateness.push_back(std::chrono::duration<double, std::milli>(call.at - heard->second).count());
     }
     if (lateness.size() != expected) {
-        std::fprintf(stderr, "%zu of %zu cues were sent after the heard time reached them\n", lateness.size(),
+        std::fprintf(stderr, "%zu of %zu cues were sent and reached by the heard time\n", lateness.size(),
                      expected);
         return {};
     }
