@@ -393,26 +393,33 @@ TEST_F(AudioEngineRequests, StartWithAnOffsetGoesOnOnTheRunningTimeLine) {
     EXPECT_EQ(stub.callsOf({"vn_start"}), Calls{"vn_start 1"});
 }
 
+// An audio cue at 1 s playing the audio id.
+Cue audioCueOf(const std::string& audioId, const std::string& id) {
+    return Cue(CueData{.id = id, .timeMs = 1000, .kind = EventKind::audio, .audioId = audioId});
+}
+
+// Notes "<name> true" or "<name> <failure>" once the prepare ends.
+QCoro::Task<> noteOutcome(QCoro::Task<QVariant> task, std::string name, std::vector<std::string>& finished) {
+    try {
+        co_await std::move(task);
+        finished.push_back(name + " true");
+    } catch (const VensaraError& error) {
+        finished.push_back(name + " " + error.textForm());
+    }
+}
+
 // Three overlapping prepares, the middle one failing: each caller sees its own outcome, in call order.
 TEST_F(AudioEngineRequests, PreparesRunOneAfterAnotherEachCallerSeeingItsOwnOutcome) {
     storeAudio("a1");
     storeAudio("a2");
     storeAudio("c1");
-    const auto cueOf = [](const std::string& audioId, const std::string& id) {
-        return Cue(CueData{.id = id, .timeMs = 1000, .kind = EventKind::audio, .audioId = audioId});
-    };
     std::vector<std::string> finished;
-    const auto watch = [&](QCoro::Task<QVariant> task, std::string name) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-            finished.push_back(name + " true");
-        } catch (const VensaraError& error) {
-            finished.push_back(name + " " + error.textForm());
-        }
+    const auto watch = [&](QCoro::Task<QVariant> task, std::string name) {
+        return noteOutcome(std::move(task), std::move(name), finished);
     };
-    watch(engine->prepare(CueList{cueOf("a1", "1"), cueOf("a2", "2")}), "first");
-    watch(engine->prepare(CueList{cueOf("bad id", "3")}), "second");
-    watch(engine->prepare(CueList{cueOf("c1", "4")}), "third");
+    watch(engine->prepare(CueList{audioCueOf("a1", "1"), audioCueOf("a2", "2")}), "first");
+    watch(engine->prepare(CueList{audioCueOf("bad id", "3")}), "second");
+    watch(engine->prepare(CueList{audioCueOf("c1", "4")}), "third");
     EXPECT_TRUE(finished.empty()) << "the first run waits between its loads";
     loop->drain();
     EXPECT_EQ(finished, (std::vector<std::string>{
@@ -429,20 +436,12 @@ TEST_F(AudioEngineRequests, PreparesRunOneAfterAnotherEachCallerSeeingItsOwnOutc
 TEST_F(AudioEngineRequests, CloseWaitsUntilTheRunsInFlightHaveResumedTheirCallers) {
     storeAudio("a1");
     storeAudio("c1");
-    const auto cueOf = [](const std::string& audioId, const std::string& id) {
-        return Cue(CueData{.id = id, .timeMs = 1000, .kind = EventKind::audio, .audioId = audioId});
-    };
     std::vector<std::string> finished;
-    const auto watch = [&](QCoro::Task<QVariant> task, std::string name) -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-            finished.push_back(name + " true");
-        } catch (const VensaraError& error) {
-            finished.push_back(name + " " + error.textForm());
-        }
+    const auto watch = [&](QCoro::Task<QVariant> task, std::string name) {
+        return noteOutcome(std::move(task), std::move(name), finished);
     };
-    watch(engine->prepare(CueList{cueOf("a1", "1")}), "first");
-    watch(engine->prepare(CueList{cueOf("c1", "2")}), "second");
+    watch(engine->prepare(CueList{audioCueOf("a1", "1")}), "first");
+    watch(engine->prepare(CueList{audioCueOf("c1", "2")}), "second");
     std::shared_ptr<test_support::TaskResult<void>> closed = test_support::follow(engine->close());
     EXPECT_FALSE(closed->done) << "the first run's decode has not resumed yet";
     EXPECT_EQ(stub.callsOf({"vn_shutdown"}).size(), 1u) << "the engine is shut before the runs finish";
