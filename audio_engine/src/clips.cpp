@@ -1,5 +1,6 @@
 #include "clips.h"
 
+#include "adpcm_blocks.h"
 #include "engine_state.h"
 #include "finite_samples.h"
 #include "native_wave.h"
@@ -277,6 +278,9 @@ VN_API int32_t vn_decode(const char* path, vn_decoded** out) {
         return -1;
     }
     if (native == NativeLoad::NotNative) {
+        if (!adpcmBlocksDecodeSafely(path)) {
+            return -1;
+        }
         ma_decoder decoder;
         ma_result opened = openClipDecoder(path, decoder);
         if (opened != MA_SUCCESS) {

@@ -403,6 +403,97 @@ TEST_F(Clips, FilesWhoseConversionCannotBeSetUpAreRefused) {
     EXPECT_EQ(vn_duration_ms("wide"), -1);
 }
 
+// An MS ADPCM block: its header's predictor and first step, and the 4-bit codes of each channel.
+struct AdpcmBlock {
+    unsigned char predictor;
+    std::int16_t step;
+    std::vector<unsigned char> codes;
+};
+
+// A WAV file of MS ADPCM blocks at 48000 Hz, every channel given the same block; each block as long as the
+// first.
+std::vector<unsigned char> adpcmBytes(std::uint32_t channels, const std::vector<AdpcmBlock>& blocks) {
+    std::vector<unsigned char> data;
+    std::size_t blockAlign = 0;
+    for (const AdpcmBlock& block : blocks) {
+        const std::size_t start = data.size();
+        data.insert(data.end(), channels, block.predictor);
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            put(data, static_cast<std::uint16_t>(block.step), 2);
+        }
+        for (std::uint32_t i = 0; i < 2 * channels; ++i) {
+            put(data, 100, 2);
+        }
+        // Mono packs two codes of its channel in a byte, stereo one code of each channel.
+        for (std::size_t i = 0; i < block.codes.size(); i += channels == 1 ? 2 : 1) {
+            const unsigned char second = channels == 1 ? block.codes[i + 1] : block.codes[i];
+            data.push_back(static_cast<unsigned char>(block.codes[i] << 4 | second));
+        }
+        blockAlign = blockAlign == 0 ? data.size() - start : blockAlign;
+    }
+    std::vector<unsigned char> out;
+    putText(out, "RIFF");
+    put(out, 4 + 8 + 16 + 8 + data.size(), 4);
+    putText(out, "WAVEfmt ");
+    put(out, 16, 4);
+    put(out, 2, 2);
+    put(out, channels, 2);
+    put(out, 48000, 4);
+    put(out, 24000 * channels, 4);
+    put(out, blockAlign, 2);
+    put(out, 4, 2);
+    putText(out, "data");
+    put(out, data.size(), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// Found by fuzzing: miniaudio's reader of MS ADPCM indexed its coefficient tables with a block's predictor
+// beyond them, and a run of the largest codes overflowed its step size. Such files are refused; what
+// encoders write loads as the decoder gives it.
+TEST_F(Clips, MsAdpcmBlocksThatTheReaderWouldDecodeOutOfBoundsAreRefused) {
+    // 64 codes per block. Code 8 triples the step: from the largest first step, the sixth in a row overflows.
+    auto codes = [](std::size_t eights, unsigned char rest) {
+        std::vector<unsigned char> codes(64, rest);
+        std::fill_n(codes.begin(), eights, 8);
+        return codes;
+    };
+    const std::vector<unsigned char> quiet = codes(0, 1);
+    struct Case {
+        const char* name;
+        std::vector<AdpcmBlock> blocks;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"every predictor", {{0, 16, quiet}, {3, 500, quiet}, {6, 32767, quiet}}, true},
+        {"large codes that the step comes down from",
+         {{1, 32767, codes(5, 0)}, {1, 32767, codes(5, 0)}},
+         true},
+        {"a predictor beyond the table", {{0, 16, quiet}, {7, 16, quiet}}, false},
+        {"the largest predictor byte", {{0, 16, quiet}, {255, 16, quiet}}, false},
+        {"a step that overflows", {{0, 16, quiet}, {1, 32767, codes(6, 0)}}, false},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t channels : {1u, 2u}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << channels << " channel(s)");
+            const std::string path = m_folder.file("adpcm.wav");
+            writeBytes(path, adpcmBytes(channels, c.blocks));
+            if (!c.loads) {
+                EXPECT_EQ(vn_load("adpcm", path.c_str()), -1);
+                EXPECT_EQ(vn_duration_ms("adpcm"), -1);
+                continue;
+            }
+            const std::vector<float> expected = decodedAlone(path);
+            ASSERT_FALSE(expected.empty());
+            ASSERT_EQ(vn_load("adpcm", path.c_str()), 0);
+            ASSERT_EQ(clip("adpcm").frames * 2, expected.size());
+            EXPECT_EQ(std::memcmp(clip("adpcm").samples, expected.data(), expected.size() * sizeof(float)),
+                      0);
+            vn_unload("adpcm");
+        }
+    }
+}
+
 TEST_F(Clips, LoadingAKnownNameReadsNothing) {
     writeFloatWav(m_folder.file("a.wav"), std::vector<float>(96, 0.1f), 2);
     ASSERT_EQ(vn_load("a", m_folder.file("a.wav").c_str()), 0);
