@@ -1,9 +1,13 @@
 // The engine's own reading of audio files, on bytes in a temporary file: the WAV header reader that decides
-// whether the engine reads the samples itself, the length a file tells (vn_file_ms) and loading it as a clip
-// through the C interface (vn_load), on miniaudio's null back end. Every file loads or is refused with a
-// result code; the samples the header reader finds lie within the file; a loaded clip answers its length and
-// peaks, and is gone once unloaded.
+// whether the engine reads the samples itself, the check of MS ADPCM blocks, the length a file tells
+// (vn_file_ms) and loading it as a clip through the C interface (vn_load), on miniaudio's null back end.
+// Every file loads or is refused with a result code; the samples the header reader finds lie within the
+// file; an MS ADPCM file that the check refuses does not load; a loaded clip answers its length and peaks,
+// and is gone once unloaded. Files that decode to more than a clip of a few tens of seconds are not loaded:
+// a few hundred bytes of FLAC hold minutes of audio, whose conversion takes longer under the sanitizers than
+// a run may.
 
+#include "adpcm_blocks.h"
 #include "backend.h"
 #include "fuzz_folder.h"
 #include "native_wave.h"
@@ -14,10 +18,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace vensara;
+
+// Longer than the first buffer of a clip of unknown length, so that its growth is fuzzed too.
+constexpr std::uint64_t kLongestLoadedFrames = 40 * 48000;
+
+// Whether the file decodes to more than `frames` at the engine's rate, counted at the file's own rate and
+// format, which costs no conversion.
+bool decodesBeyond(const std::string& path, std::uint64_t frames) {
+    ma_decoder_config config = ma_decoder_config_init(ma_format_unknown, 0, 0);
+    ma_decoder decoder;
+    if (ma_decoder_init_file(path.c_str(), &config, &decoder) != MA_SUCCESS) {
+        return false;
+    }
+    constexpr ma_uint64 kPiece = 4096;
+    std::vector<unsigned char> piece(kPiece *
+                                     ma_get_bytes_per_frame(decoder.outputFormat, decoder.outputChannels));
+    const std::uint64_t rate = std::max<ma_uint32>(decoder.outputSampleRate, 1);
+    std::uint64_t counted = 0;
+    ma_uint64 read = 0;
+    while (counted * 48000 <= frames * rate &&
+           ma_decoder_read_pcm_frames(&decoder, piece.data(), kPiece, &read) == MA_SUCCESS && read > 0) {
+        counted += read;
+    }
+    ma_decoder_uninit(&decoder);
+    return counted * 48000 > frames * rate;
+}
 
 std::uint64_t bytesPerFrame(audio::StoredSamples stored) {
     switch (stored) {
@@ -54,6 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = (fuzz::processFolder() / "clip.wav").string();
     fuzz::writeFile(path, data, size);
     static_cast<void>(vn_file_ms(path.c_str()));
+    if (!audio::adpcmBlocksDecodeSafely(path.c_str())) {
+        if (vn_load("clip", path.c_str()) == 0) {
+            fuzz::fail("an MS ADPCM file that would be decoded out of bounds loads");
+        }
+        return 0;
+    }
+    if (decodesBeyond(path, kLongestLoadedFrames)) {
+        return 0;
+    }
     if (vn_load("clip", path.c_str()) != 0) {
         if (vn_duration_ms("clip") != -1) {
             fuzz::fail("a clip that failed to load is loaded");
