@@ -453,12 +453,12 @@ std::vector<unsigned char> adpcmBytes(std::uint32_t channels, const std::vector<
 // encoders write loads as the decoder gives it.
 TEST_F(Clips, MsAdpcmBlocksThatTheReaderWouldDecodeOutOfBoundsAreRefused) {
     // 64 codes per block. Code 8 triples the step: from the largest first step, the sixth in a row overflows.
-    auto codes = [](std::size_t eights, unsigned char rest) {
+    auto blockCodes = [](std::size_t eights, unsigned char rest) {
         std::vector<unsigned char> codes(64, rest);
         std::fill_n(codes.begin(), eights, 8);
         return codes;
     };
-    const std::vector<unsigned char> quiet = codes(0, 1);
+    const std::vector<unsigned char> quiet = blockCodes(0, 1);
     struct Case {
         const char* name;
         std::vector<AdpcmBlock> blocks;
@@ -467,11 +467,11 @@ TEST_F(Clips, MsAdpcmBlocksThatTheReaderWouldDecodeOutOfBoundsAreRefused) {
     const Case cases[] = {
         {"every predictor", {{0, 16, quiet}, {3, 500, quiet}, {6, 32767, quiet}}, true},
         {"large codes that the step comes down from",
-         {{1, 32767, codes(5, 0)}, {1, 32767, codes(5, 0)}},
+         {{1, 32767, blockCodes(5, 0)}, {1, 32767, blockCodes(5, 0)}},
          true},
         {"a predictor beyond the table", {{0, 16, quiet}, {7, 16, quiet}}, false},
         {"the largest predictor byte", {{0, 16, quiet}, {255, 16, quiet}}, false},
-        {"a step that overflows", {{0, 16, quiet}, {1, 32767, codes(6, 0)}}, false},
+        {"a step that overflows", {{0, 16, quiet}, {1, 32767, blockCodes(6, 0)}}, false},
     };
     for (const Case& c : cases) {
         for (std::uint32_t channels : {1u, 2u}) {
