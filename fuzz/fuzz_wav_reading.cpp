@@ -9,8 +9,10 @@
 
 #include "adpcm_blocks.h"
 #include "backend.h"
+#include "engine_state.h"
 #include "fuzz_folder.h"
 #include "native_wave.h"
+#include "platform_files.h"
 #include "vensara_audio.h"
 
 #include <algorithm>
@@ -25,14 +27,14 @@ namespace {
 using namespace vensara;
 
 // Longer than the first buffer of a clip of unknown length, so that its growth is fuzzed too.
-constexpr std::uint64_t kLongestLoadedFrames = 40 * 48000;
+constexpr std::uint64_t kLongestLoadedFrames = 40 * audio::kSampleRate;
 
 // Whether the file decodes to more than `frames` at the engine's rate, counted at the file's own rate and
 // format, which costs no conversion.
 bool decodesBeyond(const std::string& path, std::uint64_t frames) {
     ma_decoder_config config = ma_decoder_config_init(ma_format_unknown, 0, 0);
     ma_decoder decoder;
-    if (ma_decoder_init_file(path.c_str(), &config, &decoder) != MA_SUCCESS) {
+    if (audio::openDecoderOnFile(path.c_str(), config, decoder) != MA_SUCCESS) {
         return false;
     }
     constexpr ma_uint64 kPiece = 4096;
@@ -41,12 +43,12 @@ bool decodesBeyond(const std::string& path, std::uint64_t frames) {
     const std::uint64_t rate = std::max<ma_uint32>(decoder.outputSampleRate, 1);
     std::uint64_t counted = 0;
     ma_uint64 read = 0;
-    while (counted * 48000 <= frames * rate &&
+    while (counted * audio::kSampleRate <= frames * rate &&
            ma_decoder_read_pcm_frames(&decoder, piece.data(), kPiece, &read) == MA_SUCCESS && read > 0) {
         counted += read;
     }
     ma_decoder_uninit(&decoder);
-    return counted * 48000 > frames * rate;
+    return counted * audio::kSampleRate > frames * rate;
 }
 
 std::uint64_t bytesPerFrame(audio::StoredSamples stored) {
