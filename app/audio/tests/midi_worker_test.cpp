@@ -264,16 +264,18 @@ TEST_F(MidiWorker, HungWorkerIsLetGoWithoutBlockingTheOwner) {
 }
 
 TEST_F(MidiWorker, DisposeDuringAStartThatHangsLetsTheThreadGo) {
-    makeWorker({.start = 300ms, .reach = 100ms});
+    // The start's wait is long enough that dispose, which waits only the reach, ends well before it even when
+    // timers run late (under Wine most of all).
+    makeWorker({.start = 900ms, .reach = 100ms});
     fake->hold("make");
     const auto pending = ask("devices");
     const auto started = Clock::now();
     EXPECT_TRUE(dispose());
-    EXPECT_LT(Clock::now() - started, 250ms);
+    EXPECT_LT(Clock::now() - started, 600ms);
 
     // The request made while the start was under way fails when the start's own wait runs out.
     ASSERT_TRUE(loop.runUntil([&] { return pending->arrived; }));
-    EXPECT_EQ(pending->failure(), "TimeoutException: The MIDI worker did not start within 300 ms");
+    EXPECT_EQ(pending->failure(), "TimeoutException: The MIDI worker did not start within 900 ms");
 
     fake->release();
     EXPECT_TRUE(fake->waitUntilDestroyed(2s));
