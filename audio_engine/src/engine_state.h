@@ -92,20 +92,28 @@ struct ClipSlot {
     bool inUse;
 };
 
+inline constexpr std::int64_t kNoFrameLimit = std::numeric_limits<std::int64_t>::max();
+
 // A stretch of a clip placed on an output's clock: frame 0 of `samples` plays at engine frame `startFrame`.
-// Frames before it are silence, so the placement is exact to the frame whatever the device period.
+// Frames before it are silence, so the placement is exact to the frame whatever the device period. It
+// sounds from `fromFrame` and up to `untilFrame` only: a reschedule while playing hands a clip over from its
+// old voice to its new one at one frame.
 struct VoiceSource {
     ma_data_source_base base;
     const float* samples;
     ma_uint64 frames;
     std::int64_t startFrame;
-    GraphClock clock; // device thread only
+    std::int64_t fromFrame;
+    std::atomic<std::int64_t> untilFrame; // moved by the control thread while the voice plays
+    GraphClock clock;                     // device thread only
 };
 
 struct VoiceSlot {
     ma_sound sound;
     VoiceSource source;
     int clip;
+    int lane;
+    int output;
     bool inUse;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vensara::audio {
 
@@ -28,18 +29,24 @@ ma_uint64 framesOf(double seconds) {
 ma_result readVoice(ma_data_source* dataSource, void* framesOut, ma_uint64 frameCount,
                     ma_uint64* framesRead) {
     auto* voice = reinterpret_cast<VoiceSource*>(dataSource);
-    std::int64_t first = voice->clock.nextFrame() - voice->startFrame;
-    if (first >= static_cast<std::int64_t>(voice->frames)) {
+    const std::int64_t next = voice->clock.nextFrame();
+    const std::int64_t end = std::min(voice->startFrame + static_cast<std::int64_t>(voice->frames),
+                                      voice->untilFrame.load(std::memory_order_acquire));
+    if (next >= end) {
         *framesRead = 0;
         return MA_AT_END;
     }
+    const std::int64_t begin = std::max(voice->startFrame, voice->fromFrame);
     auto* out = static_cast<float*>(framesOut);
-    ma_uint64 silent = first < 0 ? std::min(static_cast<ma_uint64>(-first), frameCount) : 0;
-    std::memset(out, 0, silent * 2 * sizeof(float));
-    ma_uint64 from = first < 0 ? 0 : static_cast<ma_uint64>(first);
-    ma_uint64 audible = std::min(frameCount - silent, voice->frames - from);
-    std::memcpy(out + silent * 2, voice->samples + from * 2, audible * 2 * sizeof(float));
-    *framesRead = silent + audible;
+    const auto count = static_cast<std::int64_t>(frameCount);
+    const std::int64_t silent = std::clamp<std::int64_t>(begin - next, 0, count);
+    const std::int64_t audible = std::clamp<std::int64_t>(end - (next + silent), 0, count - silent);
+    std::memset(out, 0, static_cast<std::size_t>(silent) * 2 * sizeof(float));
+    if (audible > 0) {
+        std::memcpy(out + silent * 2, voice->samples + (next + silent - voice->startFrame) * 2,
+                    static_cast<std::size_t>(audible) * 2 * sizeof(float));
+    }
+    *framesRead = static_cast<ma_uint64>(silent + audible);
     voice->clock.advance(*framesRead);
     return MA_SUCCESS;
 }
@@ -74,7 +81,7 @@ int freeVoiceSlot() {
 // Places the voice's source on the output clock and starts its sound a block ahead of its first frame, so
 // that the graph (which starts sounds on block boundaries only) reads it in the block where it begins.
 int32_t startVoice(VoiceSlot& voice, OutputSlot& output, LaneSlot& lane, const float* samples,
-                   ma_uint64 frames, std::int64_t startFrame) {
+                   ma_uint64 frames, std::int64_t startFrame, std::int64_t fromFrame) {
     ma_data_source_config sourceConfig = ma_data_source_config_init();
     sourceConfig.vtable = &voiceVtable;
     if (ma_data_source_init(&sourceConfig, &voice.source.base) != MA_SUCCESS) {
@@ -83,6 +90,8 @@ int32_t startVoice(VoiceSlot& voice, OutputSlot& output, LaneSlot& lane, const f
     voice.source.samples = samples;
     voice.source.frames = frames;
     voice.source.startFrame = startFrame;
+    voice.source.fromFrame = fromFrame;
+    voice.source.untilFrame.store(kNoFrameLimit, std::memory_order_relaxed);
     voice.source.clock.reset(ma_engine_get_node_graph(&output.soundEngine));
 
     ma_sound_config config = ma_sound_config_init_2(&output.soundEngine);
@@ -95,7 +104,7 @@ int32_t startVoice(VoiceSlot& voice, OutputSlot& output, LaneSlot& lane, const f
         return -1;
     }
     std::int64_t block = output.soundEngine.nodeGraph.processingSizeInFrames;
-    std::int64_t soundStart = block > 0 ? startFrame - (block - 1) : 0;
+    std::int64_t soundStart = block > 0 ? std::max(startFrame, fromFrame) - (block - 1) : 0;
     ma_sound_set_start_time_in_pcm_frames(&voice.sound,
                                           static_cast<ma_uint64>(std::max<std::int64_t>(soundStart, 0)));
     if (ma_sound_start(&voice.sound) != MA_SUCCESS) {
@@ -104,6 +113,48 @@ int32_t startVoice(VoiceSlot& voice, OutputSlot& output, LaneSlot& lane, const f
         return -1;
     }
     return 0;
+}
+
+// A start that continues the running time line hands every voice that is heard over instead of stopping it:
+// it plays on until a start lead ahead on its output's clock, where the voices scheduled again take over. A
+// device that runs while the schedule is remade so hears no gap in a clip that goes on, and no clip twice.
+// A voice on a muted lane (the pre-roll's), or on a lane moved to another output, is not heard: it stops.
+void handOverVoices() {
+    EngineState& state = engineState();
+    for (VoiceSlot& voice : state.voices) {
+        if (!voice.inUse) {
+            continue;
+        }
+        const LaneSlot& lane = state.lanes[voice.lane];
+        if (!lane.inUse || lane.outputSlot != voice.output || !(lane.gain > 0.0f)) {
+            releaseVoice(voice);
+            continue;
+        }
+        ma_engine& engine = state.outputs[voice.output].soundEngine;
+        const auto handover =
+            static_cast<std::int64_t>(ma_engine_get_time_in_pcm_frames(&engine) + startLead(engine));
+        if (handover < voice.source.untilFrame.load(std::memory_order_relaxed)) {
+            voice.source.untilFrame.store(handover, std::memory_order_release);
+        }
+    }
+}
+
+// Where the last voice of `clip` on `lane` that is being handed over stops sounding, so that the clip's new
+// voice takes over there; with none, the new voice plays from its own start.
+std::int64_t takeoverFrame(int clip, int lane, int output) {
+    std::int64_t takeover = std::numeric_limits<std::int64_t>::min();
+    for (const VoiceSlot& voice : engineState().voices) {
+        if (!voice.inUse || voice.clip != clip || voice.lane != lane || voice.output != output) {
+            continue;
+        }
+        const std::int64_t until = voice.source.untilFrame.load(std::memory_order_relaxed);
+        const std::int64_t stops =
+            std::min(until, voice.source.startFrame + static_cast<std::int64_t>(voice.source.frames));
+        if (until != kNoFrameLimit && std::max(voice.source.startFrame, voice.source.fromFrame) < stops) {
+            takeover = std::max(takeover, stops);
+        }
+    }
+    return takeover;
 }
 
 } // namespace
@@ -208,25 +259,34 @@ VN_API int32_t vn_schedule(const char* clip, const char* lane, double clip_time,
     }
     std::int64_t delay = t > p ? static_cast<std::int64_t>(framesOf(t - p)) : 0;
     VoiceSlot& voice = state.voices[voiceIndex];
+    const auto laneIndex = static_cast<int>(laneSlot - state.lanes);
     if (startVoice(voice, output, *laneSlot, source.samples + (cropped + skipped) * 2, audible - skipped,
-                   output.startClock + delay) != 0) {
+                   output.startClock + delay,
+                   takeoverFrame(clipIndex, laneIndex, laneSlot->outputSlot)) != 0) {
         return -1;
     }
     voice.clip = clipIndex;
+    voice.lane = laneIndex;
+    voice.output = laneSlot->outputSlot;
     voice.inUse = true;
     return 0;
 }
 
 VN_API int32_t vn_start(double position) {
     EngineState& state = engineState();
-    stopAllVoices();
-    stopMetronome();
     double start = std::isnan(position) ? 0.0 : clampedSeconds(position);
     // Started again from where it runs from, the transport keeps its time line: what is scheduled next
-    // continues in step with what is being heard.
+    // continues in step with what is being heard, and the click (placed by that time line alone) sounds on.
     bool continuing = state.transport.running && start == state.transport.startPosition;
+    if (continuing) {
+        releaseFinishedVoices();
+        handOverVoices();
+        return state.click.active ? 0 : startMetronome();
+    }
+    stopAllVoices();
+    stopMetronome();
     for (OutputSlot& slot : state.outputs) {
-        if (slot.inUse && !continuing) {
+        if (slot.inUse) {
             slot.startClock = static_cast<std::int64_t>(ma_engine_get_time_in_pcm_frames(&slot.soundEngine) +
                                                         startLead(slot.soundEngine));
         }

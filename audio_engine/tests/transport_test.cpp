@@ -1,6 +1,7 @@
 #include "support/fake_audio.h"
 
 #include "engine_state.h"
+#include "outputs.h"
 
 #include <vensara_audio.h>
 
@@ -246,6 +247,55 @@ TEST_F(Transport, StartingAgainFromTheRunningPositionKeepsTheTimeLine) {
     ASSERT_EQ(vn_start(1.0), 0);
     EXPECT_GT(startClock(), start + 9600);
     EXPECT_EQ(vn_voice_count_raw(), 0);
+}
+
+// A reschedule while playing (a start from the running position, then each clip scheduled again) with the
+// device rendering on in between, as a device thread does: the output is the same frame for frame as with no
+// reschedule, click included, and a clip left out of the new schedule plays up to the handover, a start lead
+// after the start, and no further.
+TEST_F(Transport, RescheduleWhileTheDeviceRendersOnHandsEachClipOverAtOneFrame) {
+    vn_settings(120.0, 1, 4, 4, 0.6f);
+    // Both lanes made before the first start, so that every run mixes the lanes and the click in one order.
+    ASSERT_EQ(vn_lane_gain("audio-1", 1.0f), 0);
+    ASSERT_EQ(vn_lane_gain("audio-2", 1.0f), 0);
+    std::int64_t handover = 0;
+    const auto play = [&](bool second, bool reschedule) {
+        EXPECT_EQ(vn_start(0.0), 0);
+        const std::int64_t start = startClock();
+        EXPECT_EQ(vn_schedule("ten", "audio-1", 0.0, 0.0, 0.0, 0.0), 0);
+        if (second) {
+            EXPECT_EQ(vn_schedule("ten", "audio-2", 0.25, 0.0, 0.0, 0.0), 0);
+        }
+        std::vector<float> out = renderFrom(0, start, 24'000);
+        std::vector<float> more;
+        if (reschedule) {
+            ma_engine& engine = engineState().outputs[0].soundEngine;
+            handover =
+                static_cast<std::int64_t>(ma_engine_get_time_in_pcm_frames(&engine) + startLead(engine)) -
+                start;
+            EXPECT_EQ(vn_start(0.0), 0);
+            more = renderOutput(0, 300);
+            out.insert(out.end(), more.begin(), more.end());
+            EXPECT_EQ(vn_schedule("ten", "audio-1", 0.0, 0.0, 0.0, 0.0), 0);
+        }
+        more = renderOutput(0, static_cast<ma_uint64>(72'000 - out.size() / 2));
+        out.insert(out.end(), more.begin(), more.end());
+        EXPECT_EQ(vn_voice_count(), second && !reschedule ? 2 : 1);
+        vn_stop();
+        return out;
+    };
+    const std::vector<float> both = play(true, false);
+    const std::vector<float> first = play(false, false);
+    const std::vector<float> rescheduled = play(true, true);
+    ASSERT_GT(handover, 24'300);
+    ASSERT_EQ(rescheduled.size(), both.size());
+    std::int64_t wrong = 0;
+    for (std::size_t i = 0; i < rescheduled.size(); ++i) {
+        const std::vector<float>& want = static_cast<std::int64_t>(i / 2) < handover ? both : first;
+        wrong += rescheduled[i] != want[i] ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0) << "samples unlike those of an output that was never rescheduled";
+    vn_settings(120.0, 0, 4, 4, 0.6f); // the engine's settings outlive the test
 }
 
 TEST_F(Transport, StartReleasesEveryVoice) {
