@@ -154,6 +154,7 @@ struct JackPeer::Receiver {
     std::array<jack_port_t*, 2> audio{};
     // Interleaved stereo, sized before the recording starts; the cycle writes only what it publishes.
     std::vector<float> audioSamples;
+    std::vector<std::uint64_t> cycleStarts; // one a recorded cycle
     std::atomic<bool> recording{false};
     std::atomic<std::size_t> recordedFrames{0};
     std::atomic<std::uint32_t> firstRecordedFrame{0};
@@ -222,12 +223,13 @@ struct JackPeer::Receiver {
         }
         receiver.filled.store(filled, std::memory_order_release);
         if (receiver.recording.load(std::memory_order_acquire)) {
-            receiver.record(cycle.frame, frames);
+            receiver.record(cycle, frames);
         }
         return 0;
     }
 
-    void record(std::uint32_t frame, jack_nframes_t frames) {
+    void record(const Cycle& cycle, jack_nframes_t frames) {
+        const std::uint32_t frame = cycle.frame;
         const std::size_t done = recordedFrames.load(std::memory_order_relaxed);
         if (done == 0) {
             firstRecordedFrame.store(frame, std::memory_order_relaxed);
@@ -242,6 +244,9 @@ struct JackPeer::Receiver {
         for (std::size_t i = 0; i < taken; ++i) {
             audioSamples[2 * (done + i)] = left[i];
             audioSamples[2 * (done + i) + 1] = right[i];
+        }
+        if (taken > 0) {
+            cycleStarts[done / kPeriod] = cycle.start;
         }
         recordedFrames.store(done + taken, std::memory_order_release);
     }
@@ -396,6 +401,7 @@ bool JackPeer::connectAudio(const std::string& left, const std::string& right, s
 
 void JackPeer::recordAudio(std::size_t frames) {
     m_receiver->audioSamples.assign(2 * frames, 0.0f);
+    m_receiver->cycleStarts.assign(frames / kPeriod + 1, 0);
     m_receiver->recording.store(true, std::memory_order_release);
 }
 
@@ -405,7 +411,10 @@ ReceivedAudio JackPeer::receivedAudio() const {
     return {receiver.firstRecordedFrame.load(std::memory_order_relaxed),
             std::vector<float>(receiver.audioSamples.begin(),
                                receiver.audioSamples.begin() + static_cast<std::ptrdiff_t>(2 * frames)),
-            receiver.frameJumps.load(std::memory_order_relaxed)};
+            receiver.frameJumps.load(std::memory_order_relaxed),
+            std::vector<std::uint64_t>(receiver.cycleStarts.begin(),
+                                       receiver.cycleStarts.begin() +
+                                           static_cast<std::ptrdiff_t>((frames + kPeriod - 1) / kPeriod))};
 }
 
 std::size_t JackPeer::lateCycles() const {

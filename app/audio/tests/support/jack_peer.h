@@ -36,6 +36,9 @@ struct ReceivedAudio {
     std::vector<float> samples;
     // How often a cycle did not begin where the one before ended.
     std::size_t frameJumps = 0;
+    // When the driver woke for each recorded cycle, in order, on the server's clock (microseconds): where the
+    // dummy driver came late, its frames stood still meanwhile.
+    std::vector<std::uint64_t> cycleStarts;
 };
 
 // A JACK server on its dummy driver, under a name of its own (which every JACK client of this process uses

@@ -223,6 +223,25 @@ constexpr std::int64_t kTickFrames = 240;
 // the server's graph, in the next.
 constexpr std::int64_t kDeliveryFrames = 2 * kPeriod;
 
+// Each note lands with its click: ahead of it by a period at most, behind by a tick and the delivery. Where
+// the server stood still in the half beat before the click, the note may lie ahead by as long: the dummy
+// driver's late cycles hold its frames while the system's clock runs on, and the page takes that for a
+// stalled output, from which MIDI runs on by the system's clock.
+void expectNotesWithTheirClicks(const std::vector<std::int64_t>& offsets,
+                                const std::vector<std::int64_t>& still) {
+    ASSERT_EQ(offsets.size(), still.size());
+    std::size_t afterAStill = 0;
+    for (std::size_t beat = 0; beat < offsets.size(); ++beat) {
+        afterAStill += still[beat] > 0 && offsets[beat] < -kPeriod ? 1 : 0;
+        EXPECT_GE(offsets[beat], -kPeriod - still[beat])
+            << "the note of beat " << beat << " came ahead of its click (the server stood still "
+            << still[beat] << " frames before its click)";
+        EXPECT_LE(offsets[beat], kTickFrames + kDeliveryFrames)
+            << "the note of beat " << beat << " came late";
+    }
+    std::printf("  notes ahead of their click where the server stood still: %zu\n", afterAStill);
+}
+
 // The backing track's frames as recorded on the right: how far each lies from where the clip's own count puts
 // it (0 throughout for audio that plays on without a repeat or a gap), and the longest run of silence.
 struct Continuity {
@@ -312,8 +331,9 @@ TEST_F(TransportJack, MidiLandsWithItsClickAndTheBackingPlaysOnThroughReschedule
     const ReceivedAudio audio = peer->receivedAudio();
     const std::vector<std::int64_t> clicks = clickFrames(audio, 0);
     ASSERT_GE(clicks.size(), static_cast<std::size_t>(kBeats - 1));
+    const std::vector<ReceivedMessage> received = peer->received();
     const std::vector<std::int64_t> offsets =
-        test_support::midiToClickOffsets(peer->received(), audio, clicks, kBriskBeatFrames);
+        test_support::midiToClickOffsets(received, audio, clicks, kBriskBeatFrames);
     ASSERT_GE(offsets.size(), static_cast<std::size_t>(kBeats - 1));
     // The beat at which the first reschedule lands, counted from the song's first click.
     const auto split = static_cast<std::ptrdiff_t>(firstReschedule / kBriskBeatMs);
@@ -326,11 +346,8 @@ TEST_F(TransportJack, MidiLandsWithItsClickAndTheBackingPlaysOnThroughReschedule
                 audio.frameJumps);
     RecordProperty("offsets_before", describeOffsets(before));
     RecordProperty("offsets_after", describeOffsets(after));
-    for (std::size_t beat = 0; beat < offsets.size(); ++beat) {
-        EXPECT_GE(offsets[beat], -kPeriod) << "the note of beat " << beat << " came ahead of its click";
-        EXPECT_LE(offsets[beat], kTickFrames + kDeliveryFrames)
-            << "the note of beat " << beat << " came late";
-    }
+    expectNotesWithTheirClicks(
+        offsets, test_support::serverStillBeforeNotes(received, audio, clicks, kBriskBeatFrames));
 
     const Continuity backing = continuityOf(audio, kClipFrames);
     ASSERT_GE(backing.firstFrame, 0) << "the backing track's first sample was never heard";
@@ -367,17 +384,15 @@ TEST_F(TransportJack, MidiLandsWithTheClickOfTheChosenMainOutput) {
     const ReceivedAudio audio = peer->receivedAudio();
     const std::vector<std::int64_t> clicks = clickFrames(audio, 0);
     ASSERT_GE(clicks.size(), static_cast<std::size_t>(kBeats - 1)) << "the click was not heard there";
+    const std::vector<ReceivedMessage> received = peer->received();
     const std::vector<std::int64_t> offsets =
-        test_support::midiToClickOffsets(peer->received(), audio, clicks, kBriskBeatFrames);
+        test_support::midiToClickOffsets(received, audio, clicks, kBriskBeatFrames);
     ASSERT_GE(offsets.size(), static_cast<std::size_t>(kBeats - 1));
     std::printf("MIDI note frame less the chosen output's click onset frame: %s\n",
                 describeOffsets(offsets).c_str());
     RecordProperty("offsets", describeOffsets(offsets));
-    for (std::size_t beat = 0; beat < offsets.size(); ++beat) {
-        EXPECT_GE(offsets[beat], -kPeriod) << "the note of beat " << beat << " came ahead of its click";
-        EXPECT_LE(offsets[beat], kTickFrames + kDeliveryFrames)
-            << "the note of beat " << beat << " came late";
-    }
+    expectNotesWithTheirClicks(
+        offsets, test_support::serverStillBeforeNotes(received, audio, clicks, kBriskBeatFrames));
 }
 
 // A pre-roll of four beats into a song whose click is on and whose backing track starts on beat 1: the song's

@@ -110,29 +110,73 @@ std::vector<std::int64_t> clickFrames(const ReceivedAudio& audio, int channel) {
     return frames;
 }
 
+namespace {
+
+// The frame of a note-on less that of the click nearest to it within half a beat; none for another message
+// or a note without a click near it.
+std::optional<std::int64_t> clickOffsetOf(const ReceivedMessage& message, const ReceivedAudio& audio,
+                                          const std::vector<std::int64_t>& clicks, std::int64_t beatFrames) {
+    if ((message.bytes[0] & 0xF0) != 0x90) {
+        return std::nullopt;
+    }
+    const std::int64_t frame = framesBetween(audio.firstFrame, message.at.frame);
+    const auto after = std::lower_bound(clicks.begin(), clicks.end(), frame);
+    std::int64_t nearest = beatFrames;
+    if (after != clicks.end()) {
+        nearest = *after - frame;
+    }
+    if (after != clicks.begin() && frame - *(after - 1) < std::llabs(nearest)) {
+        nearest = *(after - 1) - frame;
+    }
+    if (std::llabs(nearest) >= beatFrames / 2) {
+        return std::nullopt;
+    }
+    return -nearest;
+}
+
+} // namespace
+
 std::vector<std::int64_t> midiToClickOffsets(const std::vector<ReceivedMessage>& received,
                                              const ReceivedAudio& audio,
                                              const std::vector<std::int64_t>& clicks,
                                              std::int64_t beatFrames) {
     std::vector<std::int64_t> offsets;
     for (const ReceivedMessage& message : received) {
-        if ((message.bytes[0] & 0xF0) != 0x90) {
-            continue;
-        }
-        const std::int64_t frame = framesBetween(audio.firstFrame, message.at.frame);
-        const auto after = std::lower_bound(clicks.begin(), clicks.end(), frame);
-        std::int64_t nearest = beatFrames;
-        if (after != clicks.end()) {
-            nearest = *after - frame;
-        }
-        if (after != clicks.begin() && frame - *(after - 1) < std::llabs(nearest)) {
-            nearest = *(after - 1) - frame;
-        }
-        if (std::llabs(nearest) < beatFrames / 2) {
-            offsets.push_back(-nearest);
+        if (const std::optional<std::int64_t> offset = clickOffsetOf(message, audio, clicks, beatFrames)) {
+            offsets.push_back(*offset);
         }
     }
     return offsets;
+}
+
+std::vector<std::int64_t> serverStillBeforeNotes(const std::vector<ReceivedMessage>& received,
+                                                 const ReceivedAudio& audio,
+                                                 const std::vector<std::int64_t>& clicks,
+                                                 std::int64_t beatFrames) {
+    constexpr std::uint64_t periodMicroseconds =
+        std::uint64_t{JackPeer::kPeriod} * 1'000'000 / JackPeer::kRate;
+    const auto cycleCount = static_cast<std::int64_t>(audio.cycleStarts.size());
+    std::vector<std::int64_t> still;
+    for (const ReceivedMessage& message : received) {
+        const std::optional<std::int64_t> offset = clickOffsetOf(message, audio, clicks, beatFrames);
+        if (!offset) {
+            continue;
+        }
+        // The longest wait for a cycle from half a beat before the note's click to the click.
+        const std::int64_t click = framesBetween(audio.firstFrame, message.at.frame) - *offset;
+        const std::int64_t last = std::min(click / JackPeer::kPeriod, cycleCount - 1);
+        std::uint64_t longest = 0;
+        for (std::int64_t cycle = std::max<std::int64_t>(1, (click - beatFrames / 2) / JackPeer::kPeriod);
+             cycle <= last; ++cycle) {
+            const std::uint64_t woke = audio.cycleStarts[static_cast<std::size_t>(cycle)];
+            const std::uint64_t before = audio.cycleStarts[static_cast<std::size_t>(cycle - 1)];
+            if (woke > before + periodMicroseconds) {
+                longest = std::max(longest, woke - before - periodMicroseconds);
+            }
+        }
+        still.push_back(static_cast<std::int64_t>(longest * JackPeer::kRate / 1'000'000));
+    }
+    return still;
 }
 
 Spread spreadOf(std::vector<double> values) {

@@ -47,6 +47,12 @@ std::vector<std::int64_t> midiToClickOffsets(const std::vector<ReceivedMessage>&
                                              const ReceivedAudio& audio,
                                              const std::vector<std::int64_t>& clicks,
                                              std::int64_t beatFrames);
+// For the same notes as `midiToClickOffsets`, in the same order: the longest time (in frames) that the server
+// stood still, beyond a period, in the half beat before each note's click.
+std::vector<std::int64_t> serverStillBeforeNotes(const std::vector<ReceivedMessage>& received,
+                                                 const ReceivedAudio& audio,
+                                                 const std::vector<std::int64_t>& clicks,
+                                                 std::int64_t beatFrames);
 
 struct Spread {
     double min = 0;
