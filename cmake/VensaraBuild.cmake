@@ -24,10 +24,6 @@ function(vensara_target_warnings target)
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
         # GCC 12 reports false overlaps inside std::string at -O3 (its bug 105651); clang has no such warning.
         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>
-        # And, optimising with the headers precompiled, false overflows, overreads and bounds there too (its
-        # bugs 105329, 106199 and 107852), in the cross build and linux-release; the sanitized trees check the
-        # bounds themselves.
-        "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-array-bounds>"
         # Aggregates here give every member a default, so partial designated initialisers are intended.
         -Wno-missing-field-initializers)
     if(VENSARA_WARNINGS_AS_ERRORS)

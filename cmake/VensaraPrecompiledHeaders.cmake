@@ -1,6 +1,8 @@
-# Precompiled headers for our own targets: the common headers of cmake/precompiled_headers.h, compiled once per
-# target that has several sources to share them (with one source, compiling them apart costs as much as it
-# saves). Applied after every target is defined, so that no folder has to ask for it.
+# Precompiled headers for our own targets in the clang trees: the common headers of cmake/precompiled_headers.h,
+# compiled once per target that has three sources or more to share them. Clang reads from a precompiled header
+# only the declarations a source uses; GCC loads the whole image (190 MB for a widgets target) into every
+# compile, which cost more than the parsing it saves, so the GCC trees parse the headers each time. Applied
+# after every target is defined, so that no folder has to ask for it.
 
 function(vensara_compiled_sources target out)
     get_target_property(sources ${target} SOURCES)
@@ -42,10 +44,13 @@ function(vensara_our_targets directory out)
 endfunction()
 
 function(vensara_precompile_headers_in directory)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
     vensara_our_targets("${directory}" targets)
     foreach(target IN LISTS targets)
         vensara_compiled_sources(${target} count)
-        if(count GREATER_EQUAL 2)
+        if(count GREATER_EQUAL 3)
             target_precompile_headers(${target} PRIVATE
                 "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/precompiled_headers.h>")
         endif()
