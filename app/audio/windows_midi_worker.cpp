@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -215,7 +216,18 @@ private:
                         [message](State& state) { state.settleStart(message ? *message : nullptr); });
             });
         try {
-            m_thread.emplace(&midi_channels::runWorker, m_startChannel, m_requests, m_makeSystem);
+            // The thread is let go before it may end. The Windows thread library hands the record of a
+            // thread that is let go after it has ended to the next thread started, while the one that ended
+            // may still be on its way out and write into it: the next worker then started without its
+            // arguments and crashed.
+            std::promise<void> letGo;
+            std::thread thread([letGoFirst = letGo.get_future(), owner = m_startChannel,
+                                requests = m_requests, makeSystem = m_makeSystem]() mutable {
+                letGoFirst.wait();
+                midi_channels::runWorker(std::move(owner), std::move(requests), std::move(makeSystem));
+            });
+            thread.detach();
+            letGo.set_value();
         } catch (const std::system_error& error) {
             auto failure = std::make_exception_ptr(
                 StateError(std::string("Could not start the MIDI worker: ") + error.what()));
@@ -347,18 +359,14 @@ private:
         later(std::exchange(m_onDisposed, {}));
     }
 
-    // A thread cannot be stopped from outside: it is told to take no more requests and let go. What it still
-    // uses it owns together with this object, so it finishes its current system call safely on its own.
+    // A thread cannot be stopped from outside: it is told to take no more requests. What it still uses it
+    // owns together with this object, so it finishes its current system call safely on its own.
     void endThread() {
         if (m_startChannel) {
             m_startChannel->close();
         }
         if (m_requests) {
             m_requests->end();
-        }
-        if (m_thread) {
-            m_thread->detach();
-            m_thread.reset();
         }
     }
 
@@ -371,7 +379,6 @@ private:
     std::shared_ptr<ReplyChannel<StartMessage>> m_startChannel;
     std::vector<std::function<void()>> m_startWaiters;
     std::shared_ptr<RequestChannel> m_requests;
-    std::optional<std::thread> m_thread;
 
     std::deque<std::shared_ptr<PendingCall>> m_pending; // in the order issued
     bool m_replyTimerSet = false;

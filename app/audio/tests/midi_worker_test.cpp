@@ -225,6 +225,20 @@ TEST_F(MidiWorker, DisposeClosesThePortAfterTheSendsBeforeIt) {
     EXPECT_EQ(fake->calls().size(), calls.size());
 }
 
+// Each worker is disposed as its thread ends and the next one starts at once. A thread let go just after it
+// had ended left the Windows thread library's record of it to the next thread while it was still writing
+// into it: that thread started without its arguments and crashed the process.
+TEST_F(MidiWorker, WorkersDisposedAndStartedInTurnEachStartAndAnswer) {
+    fake->setOutputs({{"Synth"}});
+    const Json ports = Json::parse(R"([{"id": "0", "name": "Synth"}])");
+    for (int i = 0; i < 200; ++i) {
+        makeWorker({});
+        ASSERT_EQ(reply("devices"), ports) << "worker " << i;
+        ASSERT_TRUE(dispose()) << "worker " << i;
+    }
+    EXPECT_EQ(fake->systemsMade(), 200);
+}
+
 TEST_F(MidiWorker, HungWorkerIsLetGoWithoutBlockingTheOwner) {
     makeWorker({.reply = 300ms, .reach = 100ms, .confirm = 100ms});
     fake->setOutputs({{"Synth"}});
